@@ -1,0 +1,28 @@
+#include "app/message_box.h"
+
+namespace {
+QString& Caption()
+{
+    static QString caption = QStringLiteral("Tandrel");
+    return caption;
+}
+MessageBoxHook& Hook()
+{
+    static MessageBoxHook hook;
+    return hook;
+}
+}  // namespace
+
+void SetMessageBoxCaption(const QString& caption) { Caption() = caption; }
+QString MessageBoxCaption() { return Caption(); }
+void SetMessageBoxHook(MessageBoxHook hook) { Hook() = std::move(hook); }
+
+QMessageBox::StandardButton TandrelMessageBox(const QString& text, QMessageBox::StandardButtons buttons,
+                                              QMessageBox::Icon icon, QWidget* parent)
+{
+    if (Hook())
+        return Hook()(text, buttons);
+    QMessageBox box(icon, Caption(), text, buttons, parent);
+    box.setWindowModality(Qt::ApplicationModal);
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+}

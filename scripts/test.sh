@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds everything and runs every test.
+# Usage: scripts/test.sh [--sanitize|--tsan]   (build trees: build/, build-asan/, build-tsan/)
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+bash "$here/scripts/install-deps.sh"
+
+build="$here/build"
+options=()
+filter=()
+case "${1:-}" in
+  --sanitize) build="$here/build-asan"; options=(-DTANDREL_SANITIZE=ON -DTANDREL_BENCH=OFF) ;;
+  --tsan) build="$here/build-tsan"; options=(-DTANDREL_TSAN=ON -DTANDREL_BENCH=OFF); filter=(-L download) ;;
+  "") ;;
+  *) echo "usage: scripts/test.sh [--sanitize|--tsan]" >&2; exit 2 ;;
+esac
+
+bash "$here/scripts/build.sh" "$build" "${options[@]}"
+export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" "${filter[@]}"

@@ -1,0 +1,24 @@
+// Test entry point: every test program gets fresh configuration and runtime folders, so the
+// registry database and the single-instance lock of one program never meet another's.
+#include <QApplication>
+#include <QTemporaryDir>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+int main(int argc, char* argv[])
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QTemporaryDir configDir;
+    QTemporaryDir runtimeDir;
+    if (!configDir.isValid() || !runtimeDir.isValid())
+        return 2;
+    QFile::setPermissions(runtimeDir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    setenv("XDG_CONFIG_HOME", configDir.path().toLocal8Bit().constData(), 1);
+    setenv("XDG_RUNTIME_DIR", runtimeDir.path().toLocal8Bit().constData(), 1);
+
+    QApplication application(argc, argv);
+    testing::InitGoogleMock(&argc, argv);
+    return RUN_ALL_TESTS();
+}

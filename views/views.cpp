@@ -1,0 +1,14 @@
+#include "views/views.h"
+
+#include "app/view.h"
+
+namespace {
+// Stands in for a view that is not built yet: an empty page.
+class CPlaceholderView : public CView {
+public:
+    CPlaceholderView() { setAutoFillBackground(true); }
+};
+}  // namespace
+
+CView* CreateTrendView() { return new CPlaceholderView; }
+CView* CreateTableView() { return new CPlaceholderView; }
