@@ -1,0 +1,183 @@
+// The main window of Tandrel: menu, toolbar with the language button, status bar with the page
+// pane, the MDI client, the data-state flags and display mode, and the analysis results.
+#pragma once
+
+#include <QIcon>
+#include <QList>
+#include <QMainWindow>
+#include <QMap>
+#include <QRect>
+#include <cstdint>
+
+class CMdiClient;
+class CProgress;
+class CView;
+class QAction;
+class QEvent;
+class QLabel;
+class QMenu;
+class QScreen;
+class QToolBar;
+
+// One desaturation or pulse event, a node of its channel's doubly linked list owned by the frame.
+struct EventNode {
+    std::int32_t start = 0; // 0-based index of the event's first sample
+    std::int32_t duration = 0; // samples (seconds)
+    std::int32_t maxValue = 0; // highest channel value inside the event
+    std::int32_t minValue = 0; // lowest channel value inside the event
+    std::int32_t startDrop = 0; // the one-step drop that opened the event
+    EventNode* next = nullptr;
+    EventNode* prev = nullptr;
+};
+
+// Edges of a window being resized, as the sizing rule names them.
+enum SizingEdge {
+    WMSZ_LEFT = 1,
+    WMSZ_RIGHT = 2,
+    WMSZ_TOP = 3,
+    WMSZ_TOPLEFT = 4,
+    WMSZ_TOPRIGHT = 5,
+    WMSZ_BOTTOM = 6,
+    WMSZ_BOTTOMLEFT = 7,
+    WMSZ_BOTTOMRIGHT = 8,
+};
+
+inline constexpr int kMinFrameWidth = 1024;
+inline constexpr int kMinFrameHeight = 768;
+inline constexpr unsigned DBT_DEVICEARRIVAL = 0x8000;
+
+// Status-bar strings and the page pane's width.
+inline constexpr int ID_INDICATOR_CAPS = 59137;
+inline constexpr int ID_INDICATOR_NUM = 59138;
+inline constexpr int ID_INDICATOR_SCRL = 59139;
+inline constexpr int ID_INDICATOR_PAGE = 59140;
+inline constexpr int kPagePaneWidth = 70;
+
+class CMainFrame : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit CMainFrame(QWidget* parent = nullptr);
+    ~CMainFrame() override;
+
+    // Creation: splash, menu, toolbar, status bar, flags, MDI client. False when a part of it fails.
+    bool OnCreate();
+    bool OnCreateClient();
+
+    // Menu item states by the data flags and the display mode (applied to the menus when a popup
+    // opens, and to every action so that the toolbar and the shortcuts follow the same rule).
+    void OnInitMenuPopup(QMenu* popup);
+    void UpdateCommandStates();
+
+    // Command handlers of this frame.
+    void OnCloseData(); // 32779
+    void OnModeTrend(); // 32776
+    void OnModeTable(); // 32777
+    void OnModeAnalysis(); // 32810
+    void OnFindBluetooth(); // 32813
+    void OnOpenOtherId(); // 32775
+    void OnSaveData(); // 32803
+    void OnOpenSavedData(); // 32786
+    void OnEventReport(); // 32818
+    void OnPatientInfo(); // 32784
+    void OnPatientTitle(); // 32785
+    void OnAnalysisSetup(); // 32811
+    void OnUnitSetup(); // 32817
+    void OnSetLanguage(); // 32819
+
+    // Window messages and notifications.
+    int OnPageInfo(long long page, long long count); // UM_PAGE_INFO
+    int OnDeviceChange(unsigned event, std::uintptr_t data);
+    int OnDisplayChange(int bitsPerPixel, unsigned size); // size: width low 16 bits, height high 16
+    // Keeps a window rectangle at least 1024 x 768 while edge is dragged; the opposite edge stays.
+    static void OnSizing(int edge, QRect& rect);
+
+    // Loads patient record index (ID - 1) into g_CurPatient.
+    void LoadPatientInfo(std::uint8_t index);
+    // Statistics and event detection of the current recording.
+    void ComputeAnalysis();
+    void DetectEvents();
+
+    // Runs a command by id, as its menu item, toolbar button or shortcut would.
+    void OnCommand(int commandId);
+    // Whether a command is enabled by the rules above and the view command route.
+    bool IsCommandEnabled(int commandId) const;
+    QAction* GetCommandAction(int commandId) const { return m_commandActions.value(commandId); }
+
+    // Rebuilds the menu bar from menu 128 of the resource library in force.
+    void LoadMenu128();
+    // Sets the five status-bar indicators with their texts from the resource library in force.
+    void SetStatusIndicators();
+    // The language button's image by LCID: image count - 3, - 2, - 1; any other LCID keeps it.
+    void SetLanguageButtonImage(int lcid);
+    // Index into m_imageList of the language button's image for an LCID; -1 keeps the image.
+    static int LanguageImageIndex(int lcid, int imageCount);
+
+    CView* GetActiveView() const;
+    CMdiClient* GetMdiClient() const { return m_wndMdiClient; }
+    QLabel* GetStatusPane(int index) const;
+    QToolBar* GetToolBar() const { return m_wndToolBar; }
+    QAction* GetLanguageButton() const { return m_pLanguageButton; }
+    int GetLanguageButtonImage() const { return m_nLanguageButtonImage; }
+
+    // Frees both event lists.
+    void FreeEventLists();
+
+    QToolBar* m_wndToolBar = nullptr;
+    QList<QLabel*> m_wndStatusBar; // panes 0 message, 1 page, 2 CAPS, 3 NUM, 4 SCROLL
+    QIcon m_hIconEnglish, m_hIconFrench, m_hIconChinese; // icons 227, 228, 229
+    QList<QIcon> m_imageList; // the toolbar's own images, then the three flags
+    CMdiClient* m_wndMdiClient = nullptr;
+
+    int m_bNoOtherIds = 1;
+    int m_bNoData = 1;
+    int m_nDisplayMode = 0; // 0 nothing shown, 1 trend, 2 table, 3 analysis
+
+    int m_nSpO2EventCount = 0;
+    int m_nPulseEventCount = 0;
+    EventNode* m_pSpO2Events = nullptr;
+    EventNode* m_pPulseEvents = nullptr;
+    int m_nSpO2AvgDuration = 0;
+    int m_nPulseAvgDuration = 0;
+    float m_fSpO2Index = 0.0f;
+    float m_fPulseIndex = 0.0f;
+    int m_nSpO2TotalDuration = 0;
+    int m_nSpO2AvgMax = 0;
+    int m_nSpO2AvgMin = 0;
+    int m_nSpO2MaxStartDrop = 0;
+    int m_nSpO2MaxDuration = 0;
+    int m_nPulseTotalDuration = 0;
+    int m_nPulseAvgMax = 0;
+    int m_nPulseAvgMin = 0;
+    int m_nPulseMaxStartDrop = 0;
+    int m_nPulseMaxDuration = 0;
+    int m_nSaturationsHigh = 0;
+    int m_nSaturationsLow = 0;
+    int m_nPrHigh = 0;
+    int m_nPrLow = 0;
+
+    CProgress* m_pProgressDlg = nullptr; // progress of the spreadsheet export
+
+protected:
+    bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void ShowSplash();
+    bool CreateToolBar();
+    void CreateStatusBar();
+    void LoadFlagIcons();
+    void InsertLanguageButton();
+    void CreateShortcuts();
+    void WatchScreen(QScreen* screen);
+    void OpenModeDocument(int mode);
+    QAction* CommandAction(int commandId);
+
+    QMap<int, QAction*> m_commandActions;
+    QAction* m_pLanguageButton = nullptr;
+    int m_nLanguageButtonImage = -1;
+};
+
+// The application's main window (nullptr before start-up has created it), for views and dialogs
+// that post UM_PAGE_INFO to it or read its mode and results.
+CMainFrame* AfxGetMainWnd();
