@@ -1,0 +1,182 @@
+// CCOM against a pseudo-terminal standing in for a serial device: line speeds, purge on open,
+// the draining read, exclusivity and the port-name check.
+#include "capture/ccom.h"
+#include "capture/ccom_speed.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cstdlib>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+// A pseudo-terminal published as ttyUSB0 in a device folder of its own.
+class PtyPort : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_devDir.isValid());
+        ASSERT_EQ(openpty(&m_master, &m_slave, nullptr, nullptr, nullptr), 0);
+        termios raw {};
+        tcgetattr(m_slave, &raw);
+        cfmakeraw(&raw);
+        tcsetattr(m_slave, TCSANOW, &raw);
+        ASSERT_TRUE(QFile::link(QString::fromLocal8Bit(ttyname(m_slave)), Device("ttyUSB0")));
+        setenv("TANDREL_DEV_DIR", m_devDir.path().toLocal8Bit().constData(), 1);
+    }
+    void TearDown() override
+    {
+        unsetenv("TANDREL_DEV_DIR");
+        ::close(m_slave);
+        ::close(m_master);
+    }
+    QString Device(const char* name) const { return m_devDir.filePath(QString::fromLatin1(name)); }
+    void FromRecorder(const QByteArray& bytes)
+    {
+        ASSERT_EQ(::write(m_master, bytes.constData(), bytes.size()), bytes.size());
+        tcdrain(m_master);
+        usleep(20000); // let the line discipline take the bytes in
+    }
+    QByteArray AtRecorder()
+    {
+        QByteArray got;
+        pollfd readable { m_master, POLLIN, 0 };
+        while (poll(&readable, 1, 200) > 0) {
+            char chunk[256];
+            const ssize_t n = ::read(m_master, chunk, sizeof chunk);
+            if (n <= 0)
+                break;
+            got.append(chunk, n);
+        }
+        return got;
+    }
+
+    QTemporaryDir m_devDir;
+    int m_master = -1;
+    int m_slave = -1;
+};
+
+TEST_F(PtyPort, OpensAtEachRateAndTheSecondOpenDiscardsWhatTheFirstLeft)
+{
+    CCOM com;
+    ASSERT_TRUE(com.Open(QStringLiteral("ttyUSB0"), 4800));
+    EXPECT_TRUE(com.IsOpen());
+    EXPECT_EQ(ReadLineSpeed(m_slave), 4800u);
+    FromRecorder("left over from the first open");
+    EXPECT_TRUE(com.Close());
+    EXPECT_FALSE(com.IsOpen());
+
+    ASSERT_TRUE(com.Open(QStringLiteral("ttyUSB0"), 115200));
+    EXPECT_EQ(ReadLineSpeed(m_slave), 115200u);
+    QByteArray out;
+    EXPECT_TRUE(com.Read(out));
+    EXPECT_TRUE(out.isEmpty());
+    com.Close();
+
+    // A rate without a B-constant goes through BOTHER.
+    ASSERT_TRUE(com.Open(QStringLiteral("ttyUSB0"), 250000));
+    EXPECT_EQ(ReadLineSpeed(m_slave), 250000u);
+}
+
+TEST_F(PtyPort, LineIsRawEightBitsNoParityOneStopNoFlowControl)
+{
+    CCOM com;
+    ASSERT_TRUE(com.Open(QStringLiteral("ttyUSB0"), 4800));
+    termios line {};
+    ASSERT_EQ(tcgetattr(m_slave, &line), 0);
+    EXPECT_EQ(line.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+    EXPECT_EQ(line.c_cflag & (PARENB | CSTOPB | CRTSCTS), 0u);
+    EXPECT_EQ(line.c_cflag & (CLOCAL | CREAD), static_cast<tcflag_t>(CLOCAL | CREAD));
+    EXPECT_EQ(line.c_iflag & (IXON | IXOFF | ICRNL), 0u);
+    EXPECT_EQ(line.c_lflag & (ICANON | ECHO), 0u);
+    EXPECT_EQ(line.c_cc[VMIN], 0);
+    EXPECT_EQ(line.c_cc[VTIME], 0);
+}
+
+TEST_F(PtyPort, ReadAppendsEverythingQueuedAndWithNothingQueuedChangesNothing)
+{
+    CCOM com;
+    ASSERT_TRUE(com.Open(QStringLiteral("ttyUSB0"), 4800));
+    QByteArray out("kept");
+    EXPECT_TRUE(com.Read(out));
+    EXPECT_EQ(out, QByteArray("kept"));
+
+    QByteArray reply(38, '\0');
+    for (int i = 0; i < reply.size(); ++i)
+        reply[i] = static_cast<char>(0x55 + i); // every byte value passes unchanged
+    reply[5] = '\r';
+    reply[6] = 0x11; // XON
+    FromRecorder(reply.left(20));
+    FromRecorder(reply.mid(20));
+    EXPECT_TRUE(com.Read(out));
+    EXPECT_EQ(out, QByteArray("kept") + reply);
+}
+
+TEST_F(PtyPort, WriteSendsTheWholeCommand)
+{
+    CCOM com;
+    ASSERT_TRUE(com.Open(QStringLiteral("ttyUSB0"), 4800));
+    const QByteArray command("\x55\xAA\xFD\x00\x00\xFD", 6);
+    EXPECT_TRUE(com.Write(command));
+    EXPECT_EQ(AtRecorder(), command);
+}
+
+TEST_F(PtyPort, ClosedPortWritesAndReadsNothing)
+{
+    CCOM com;
+    EXPECT_FALSE(com.IsOpen());
+    EXPECT_TRUE(com.Close());
+    QByteArray out("x");
+    EXPECT_FALSE(com.Read(out));
+    EXPECT_EQ(out, QByteArray("x"));
+    EXPECT_FALSE(com.Write(QByteArray("\x55\xAA\xFE\x00\x00\xFE", 6)));
+}
+
+TEST_F(PtyPort, APortAlreadyHeldCannotBeOpenedUntilItIsReleased)
+{
+    auto first = std::make_unique<CCOM>();
+    ASSERT_TRUE(first->Open(QStringLiteral("ttyUSB0"), 4800));
+    CCOM second;
+    EXPECT_FALSE(second.Open(QStringLiteral("ttyUSB0"), 4800));
+    EXPECT_FALSE(second.IsOpen());
+
+    first.reset(); // the destructor closes and releases the port
+    EXPECT_TRUE(second.Open(QStringLiteral("ttyUSB0"), 4800));
+}
+
+TEST_F(PtyPort, NamesOutsideTheKernelPatternAreRefusedEvenWhenTheyExist)
+{
+    const QString pty = QString::fromLocal8Bit(ttyname(m_slave));
+    ASSERT_TRUE(QDir(m_devDir.path()).mkdir(QStringLiteral("ttyUSB1")));
+    for (const char* name : { "COM1", "ttyusb2", "ttyUSB", "ttyUSB3 ", "ttyAMA0", "rfcomm-1" })
+        ASSERT_TRUE(QFile::link(pty, Device(name))) << name;
+
+    const char* refused[] = { "COM1", "ttyusb2", "ttyUSB", "ttyUSB3 ", "ttyAMA0", "rfcomm-1", "",
+        "../ttyUSB0", "ttyUSB1/../ttyUSB0", "ttyUSB0\n", "/ttyUSB0", "ttyS0;x", "ttyUSB00000000" };
+    CCOM com;
+    for (const char* name : refused) {
+        EXPECT_FALSE(com.Open(QString::fromLatin1(name), 4800)) << '"' << name << '"';
+        EXPECT_FALSE(com.IsOpen());
+    }
+}
+
+TEST_F(PtyPort, OnlyTerminalCharacterDevicesOpen)
+{
+    QFile plain(Device("ttyUSB5"));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/null"), Device("ttyUSB6")));
+
+    CCOM com;
+    for (const char* name : { "ttyUSB5", "ttyUSB6", "ttyUSB7" })
+        EXPECT_FALSE(com.Open(QString::fromLatin1(name), 4800)) << name;
+    EXPECT_FALSE(com.IsOpen());
+}
+
+} // namespace
