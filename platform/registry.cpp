@@ -1,0 +1,328 @@
+#include "platform/registry.h"
+
+#include <QString>
+#include <QStringList>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+constexpr int kBusyTimeoutMs = 10000;
+constexpr mode_t kFolderMode = 0700;
+constexpr mode_t kFileMode = 0600;
+
+struct DatabaseCloser {
+    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+};
+using Database = std::unique_ptr<sqlite3, DatabaseCloser>;
+
+struct StatementFinalizer {
+    void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+};
+using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
+
+std::string ConfigHome()
+{
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    if (xdg && xdg[0] == '/')
+        return xdg;
+    const char* home = std::getenv("HOME");
+    return std::string(home && home[0] == '/' ? home : "") + "/.config";
+}
+
+std::string DatabaseFolder()
+{
+    return ConfigHome() + "/tandrel";
+}
+
+// Creates every missing folder of path with mode 0700.
+bool MakeFolders(const std::string& path)
+{
+    for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+        const std::string prefix = path.substr(0, slash);
+        if (!prefix.empty() && mkdir(prefix.c_str(), kFolderMode) != 0 && errno != EEXIST)
+            return false;
+        if (slash == std::string::npos)
+            break;
+    }
+    struct stat info { };
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// Tightens the mode of an existing path of ours; a path of someone else is left alone.
+void RestrictMode(const std::string& path, mode_t mode)
+{
+    struct stat info { };
+    if (lstat(path.c_str(), &info) == 0 && !S_ISLNK(info.st_mode) && info.st_uid == geteuid()
+        && (info.st_mode & 07777) != mode)
+        chmod(path.c_str(), mode);
+}
+
+// Makes sure the database file exists with mode 0600 before SQLite ever writes to it.
+bool PrepareDatabaseFile(const std::string& path)
+{
+    if (!MakeFolders(DatabaseFolder()))
+        return false;
+    RestrictMode(DatabaseFolder(), kFolderMode);
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, kFileMode);
+    if (fd < 0)
+        return false;
+    const bool restricted = fchmod(fd, kFileMode) == 0;
+    close(fd);
+    return restricted;
+}
+
+bool Execute(sqlite3* db, const char* sql)
+{
+    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+Statement Prepare(sqlite3* db, const char* sql)
+{
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(statement);
+        return nullptr;
+    }
+    return Statement(statement);
+}
+
+bool BindText(sqlite3_stmt* statement, int index, const std::string& text)
+{
+    return sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT)
+        == SQLITE_OK;
+}
+
+constexpr const char* kSchema = "CREATE TABLE IF NOT EXISTS reg_keys("
+                                " id INTEGER PRIMARY KEY,"
+                                " path TEXT NOT NULL,"
+                                " folded TEXT NOT NULL UNIQUE);"
+                                "CREATE TABLE IF NOT EXISTS reg_values("
+                                " key_id INTEGER NOT NULL REFERENCES reg_keys(id) ON DELETE CASCADE,"
+                                " name TEXT NOT NULL,"
+                                " folded TEXT NOT NULL,"
+                                " type INTEGER NOT NULL,"
+                                " data BLOB NOT NULL,"
+                                " PRIMARY KEY(key_id, folded));";
+
+// Opens the existing database (never creates the file); with create, the file and its schema are
+// made first. Nothing when the file is missing, unreadable or not a database.
+Database OpenDatabase(bool create)
+{
+    const std::string path = RegistryDatabasePath();
+    if (create && !PrepareDatabaseFile(path))
+        return nullptr;
+    if (access(path.c_str(), F_OK) != 0)
+        return nullptr;
+    RestrictMode(path, kFileMode);
+    sqlite3* raw = nullptr;
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_FULLMUTEX;
+    const int opened = sqlite3_open_v2(path.c_str(), &raw, flags, nullptr);
+    Database db(raw);
+    if (opened != SQLITE_OK)
+        return nullptr;
+    sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
+    sqlite3_extended_result_codes(db.get(), 1);
+    if (!Execute(db.get(), "PRAGMA foreign_keys = ON;"))
+        return nullptr;
+    if (create && !Execute(db.get(), kSchema))
+        return nullptr;
+    return db;
+}
+
+// Letter by letter, as Windows compares key and value names (no multi-letter mappings).
+QString Fold(const QString& text)
+{
+    QList<uint> letters = text.toUcs4();
+    for (uint& letter : letters)
+        letter = QChar::toUpper(letter);
+    return QString::fromUcs4(reinterpret_cast<const char32_t*>(letters.constData()), letters.size());
+}
+
+// Backslash-separated components without empty ones: "A\\B\" and "A\B" name the same key.
+QStringList PathComponents(const std::string& path)
+{
+    return QString::fromStdString(path).split(QLatin1Char('\\'), Qt::SkipEmptyParts);
+}
+
+std::string FoldedPath(const QStringList& components)
+{
+    return Fold(components.join(QLatin1Char('\\'))).toStdString();
+}
+
+std::string FoldedName(const std::string& name)
+{
+    return Fold(QString::fromStdString(name)).toStdString();
+}
+
+std::optional<sqlite3_int64> FindKey(sqlite3* db, const std::string& folded)
+{
+    Statement find = Prepare(db, "SELECT id FROM reg_keys WHERE folded = ?1");
+    if (!find || !BindText(find.get(), 1, folded) || sqlite3_step(find.get()) != SQLITE_ROW)
+        return std::nullopt;
+    return sqlite3_column_int64(find.get(), 0);
+}
+
+// Runs body inside one write transaction; rolled back unless body and the commit succeed.
+template <typename Body> bool InTransaction(sqlite3* db, Body body)
+{
+    if (!Execute(db, "BEGIN IMMEDIATE;"))
+        return false;
+    if (body() && Execute(db, "COMMIT;"))
+        return true;
+    Execute(db, "ROLLBACK;");
+    return false;
+}
+
+bool StepDone(sqlite3_stmt* statement)
+{
+    return statement && sqlite3_step(statement) == SQLITE_DONE;
+}
+
+} // namespace
+
+struct RegistryKey::Impl {
+    Database db;
+    sqlite3_int64 keyId = 0;
+};
+
+RegistryKey::RegistryKey(std::unique_ptr<Impl> impl)
+    : m_impl(std::move(impl))
+{
+}
+
+RegistryKey::~RegistryKey() = default;
+
+std::unique_ptr<RegistryKey> RegistryKey::Open(const std::string& path)
+{
+    const QStringList components = PathComponents(path);
+    if (components.isEmpty())
+        return nullptr;
+    Database db = OpenDatabase(false);
+    if (!db)
+        return nullptr;
+    const std::optional<sqlite3_int64> keyId = FindKey(db.get(), FoldedPath(components));
+    if (!keyId)
+        return nullptr;
+    auto impl = std::make_unique<Impl>();
+    impl->db = std::move(db);
+    impl->keyId = *keyId;
+    return std::unique_ptr<RegistryKey>(new RegistryKey(std::move(impl)));
+}
+
+bool RegistryKey::QueryValue(const std::string& name, void* data, std::uint32_t* size, RegType* type) const
+{
+    if (!size)
+        return false;
+    Statement query
+        = Prepare(m_impl->db.get(), "SELECT type, data FROM reg_values WHERE key_id = ?1 AND folded = ?2");
+    if (!query || sqlite3_bind_int64(query.get(), 1, m_impl->keyId) != SQLITE_OK
+        || !BindText(query.get(), 2, FoldedName(name)) || sqlite3_step(query.get()) != SQLITE_ROW)
+        return false;
+    const void* stored = sqlite3_column_blob(query.get(), 1);
+    const int storedSize = sqlite3_column_bytes(query.get(), 1);
+    if (storedSize < 0)
+        return false;
+    const auto length = static_cast<std::uint32_t>(storedSize);
+    const std::uint32_t capacity = *size;
+    *size = length;
+    if (type)
+        *type = static_cast<RegType>(sqlite3_column_int64(query.get(), 0));
+    if (length > capacity || (length > 0 && !data))
+        return false;
+    if (length > 0)
+        std::memcpy(data, stored, length);
+    return true;
+}
+
+bool RegistryKey::SetValue(const std::string& name, RegType type, const void* data, std::uint32_t size)
+{
+    if (size > 0 && !data)
+        return false;
+    if (size > static_cast<std::uint32_t>(sqlite3_limit(m_impl->db.get(), SQLITE_LIMIT_LENGTH, -1)))
+        return false;
+    sqlite3* db = m_impl->db.get();
+    return InTransaction(db, [&] {
+        Statement upsert = Prepare(db,
+            "INSERT INTO reg_values(key_id, name, folded, type, data) VALUES(?1, ?2, ?3, ?4, ?5)"
+            " ON CONFLICT(key_id, folded) DO UPDATE SET type = excluded.type, data = excluded.data");
+        if (!upsert)
+            return false;
+        sqlite3_stmt* s = upsert.get();
+        static const char empty = 0;
+        return sqlite3_bind_int64(s, 1, m_impl->keyId) == SQLITE_OK && BindText(s, 2, name)
+            && BindText(s, 3, FoldedName(name))
+            && sqlite3_bind_int64(s, 4, static_cast<sqlite3_int64>(type)) == SQLITE_OK
+            && sqlite3_bind_blob(s, 5, size > 0 ? data : &empty, static_cast<int>(size), SQLITE_TRANSIENT)
+            == SQLITE_OK
+            && StepDone(s);
+    });
+}
+
+bool RegistryKey::DeleteValue(const std::string& name)
+{
+    sqlite3* db = m_impl->db.get();
+    return InTransaction(db, [&] {
+        Statement remove = Prepare(db, "DELETE FROM reg_values WHERE key_id = ?1 AND folded = ?2");
+        return remove && sqlite3_bind_int64(remove.get(), 1, m_impl->keyId) == SQLITE_OK
+            && BindText(remove.get(), 2, FoldedName(name)) && StepDone(remove.get())
+            && sqlite3_changes(db) > 0;
+    });
+}
+
+bool CreateRegistryKey(const std::string& path)
+{
+    const QStringList components = PathComponents(path);
+    if (components.isEmpty())
+        return false;
+    Database db = OpenDatabase(true);
+    if (!db)
+        return false;
+    return InTransaction(db.get(), [&] {
+        for (qsizetype depth = 1; depth <= components.size(); ++depth) {
+            const QStringList prefix = components.first(depth);
+            Statement insert
+                = Prepare(db.get(), "INSERT OR IGNORE INTO reg_keys(path, folded) VALUES(?1, ?2)");
+            if (!insert || !BindText(insert.get(), 1, prefix.join(QLatin1Char('\\')).toStdString())
+                || !BindText(insert.get(), 2, FoldedPath(prefix)) || !StepDone(insert.get()))
+                return false;
+        }
+        return true;
+    });
+}
+
+bool RegistryKeyExists(const std::string& path)
+{
+    return RegistryKey::Open(path) != nullptr;
+}
+
+bool DeleteRegistryKey(const std::string& path)
+{
+    const QStringList components = PathComponents(path);
+    if (components.isEmpty())
+        return false;
+    Database db = OpenDatabase(false);
+    if (!db)
+        return false;
+    const std::string folded = FoldedPath(components);
+    const std::string below = folded + "\\";
+    return InTransaction(db.get(), [&] {
+        Statement remove = Prepare(
+            db.get(), "DELETE FROM reg_keys WHERE folded = ?1 OR substr(folded, 1, length(?2)) = ?2");
+        return remove && BindText(remove.get(), 1, folded) && BindText(remove.get(), 2, below)
+            && StepDone(remove.get()) && sqlite3_changes(db.get()) > 0;
+    });
+}
+
+std::string RegistryDatabasePath()
+{
+    return DatabaseFolder() + "/registry.sqlite";
+}
+
+} // namespace platform

@@ -2,6 +2,9 @@
 // kept in one SQLite database ($XDG_CONFIG_HOME/tandrel/registry.sqlite, folder 0700, file 0600).
 // Value functions open keys, never create them; a read ignores the stored type and takes at most
 // the size the caller gives. Every write is one transaction.
+//
+// Key paths and value names compare without regard to letter case, as Windows key and value names
+// do; key paths are backslash-separated, and empty path components are ignored.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +15,12 @@
 
 namespace platform {
 
-enum class RegType : std::uint32_t { None = 0, String = 1, Binary = 3, Dword = 4 };  // REG_SZ, REG_BINARY, REG_DWORD
+enum class RegType : std::uint32_t {
+    None = 0,
+    String = 1,
+    Binary = 3,
+    Dword = 4
+}; // REG_SZ, REG_BINARY, REG_DWORD
 
 // The key paths the program uses, under the current user.
 inline constexpr const char* kSetupKey = "SOFTWARE\\tandrel\\setup";
@@ -42,7 +50,11 @@ private:
 // What an installer does: creates a key (and its parents) when it is missing. Only start-up calls it.
 bool CreateRegistryKey(const std::string& path);
 bool RegistryKeyExists(const std::string& path);
-// Test support: removes a key and its values.
+// Test support: removes a key, its values and the keys below it.
 bool DeleteRegistryKey(const std::string& path);
 
-}  // namespace platform
+// The database file for the current environment: $XDG_CONFIG_HOME/tandrel/registry.sqlite, or
+// ~/.config/tandrel/registry.sqlite when XDG_CONFIG_HOME is unset, empty or not absolute.
+std::string RegistryDatabasePath();
+
+} // namespace platform

@@ -1,0 +1,233 @@
+#include "platform/registry.h"
+#include "support_config_dir.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <array>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/stat.h>
+
+using platform::CreateRegistryKey;
+using platform::RegistryKey;
+using platform::RegType;
+
+namespace {
+
+constexpr const char* kKey = "SOFTWARE\\tandrel\\setup";
+
+mode_t ModeOf(const std::string& path)
+{
+    struct stat info { };
+    EXPECT_EQ(stat(path.c_str(), &info), 0) << path;
+    return info.st_mode & 07777;
+}
+
+bool Exists(const std::string& path)
+{
+    struct stat info { };
+    return stat(path.c_str(), &info) == 0;
+}
+
+std::unique_ptr<RegistryKey> CreateAndOpen(const char* path = kKey)
+{
+    EXPECT_TRUE(CreateRegistryKey(path));
+    return RegistryKey::Open(path);
+}
+
+} // namespace
+
+class Registry : public FreshConfigDir { };
+
+TEST_F(Registry, OpeningNeverCreatesTheDatabaseOrAKey)
+{
+    EXPECT_EQ(RegistryKey::Open(kKey), nullptr);
+    EXPECT_FALSE(platform::RegistryKeyExists(kKey));
+    EXPECT_FALSE(Exists(platform::RegistryDatabasePath()));
+
+    ASSERT_TRUE(CreateRegistryKey(kKey));
+    EXPECT_EQ(RegistryKey::Open("SOFTWARE\\tandrel\\patientinfo"), nullptr);
+    EXPECT_TRUE(platform::RegistryKeyExists("SOFTWARE\\tandrel")); // parents are made with the key
+    EXPECT_FALSE(platform::RegistryKeyExists("SOFTWARE\\tandrel\\patientinfo"));
+}
+
+TEST_F(Registry, DatabaseFolderAndFileArePrivate)
+{
+    const std::string folder = ConfigPath() + "/tandrel";
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    ASSERT_TRUE(CreateRegistryKey(kKey));
+    EXPECT_EQ(platform::RegistryDatabasePath(), folder + "/registry.sqlite");
+    EXPECT_EQ(ModeOf(folder), 0700u);
+    EXPECT_EQ(ModeOf(platform::RegistryDatabasePath()), 0600u);
+
+    // A file made readable by others in the meantime is closed again when it is next opened.
+    chmod(platform::RegistryDatabasePath().c_str(), 0644);
+    auto key = RegistryKey::Open(kKey);
+    ASSERT_NE(key, nullptr);
+    EXPECT_EQ(ModeOf(platform::RegistryDatabasePath()), 0600u);
+}
+
+TEST_F(Registry, ValuesKeepTheirTypeAndRawBytes)
+{
+    auto key = CreateAndOpen();
+    ASSERT_NE(key, nullptr);
+    const std::array<unsigned char, 5> bytes { 0x00, 0xff, 0x10, 0x00, 0x7f };
+    ASSERT_TRUE(key->SetValue("Blob", RegType::Binary, bytes.data(), bytes.size()));
+    ASSERT_TRUE(key->SetValue("Empty", RegType::String, nullptr, 0));
+
+    std::array<unsigned char, 8> out {};
+    out.fill(0xaa);
+    std::uint32_t size = out.size();
+    RegType type = RegType::None;
+    ASSERT_TRUE(key->QueryValue("Blob", out.data(), &size, &type));
+    EXPECT_EQ(type, RegType::Binary);
+    EXPECT_EQ(size, 5u);
+    EXPECT_EQ(std::memcmp(out.data(), bytes.data(), 5), 0);
+    EXPECT_EQ(out[5], 0xaa); // a shorter value fills only its own length
+
+    size = out.size();
+    ASSERT_TRUE(key->QueryValue("Empty", out.data(), &size, &type));
+    EXPECT_EQ(size, 0u);
+    EXPECT_EQ(type, RegType::String);
+}
+
+TEST_F(Registry, SizeCapOfTheReader)
+{
+    auto key = CreateAndOpen();
+    ASSERT_NE(key, nullptr);
+    const std::uint32_t dword = 0x01020304;
+    ASSERT_TRUE(key->SetValue("Number", RegType::Dword, &dword, sizeof dword));
+
+    struct Case {
+        std::uint32_t capacity;
+        bool ok;
+    };
+    for (const Case c : { Case { 3, false }, Case { 4, true }, Case { 0, false }, Case { 100, true } }) {
+        std::array<unsigned char, 100> out {};
+        std::uint32_t size = c.capacity;
+        EXPECT_EQ(key->QueryValue("Number", out.data(), &size, nullptr), c.ok) << c.capacity;
+        EXPECT_EQ(size, 4u) << "the stored size is reported either way";
+        if (!c.ok) {
+            EXPECT_EQ(out[0], 0) << "a failed read leaves the buffer alone";
+        }
+    }
+    std::uint32_t size = 4;
+    std::uint32_t out = 0;
+    EXPECT_FALSE(key->QueryValue("Missing", &out, &size));
+}
+
+TEST_F(Registry, NamesCompareWithoutLetterCase)
+{
+    ASSERT_TRUE(CreateRegistryKey("Software\\Tandrel\\Setup"));
+    EXPECT_TRUE(CreateRegistryKey(kKey)); // the same key: nothing new, still success
+    auto key = RegistryKey::Open("software\\TANDREL\\setup\\");
+    ASSERT_NE(key, nullptr);
+
+    const std::uint32_t first = 1, second = 2;
+    ASSERT_TRUE(key->SetValue("UnitSetup", RegType::Dword, &first, 4));
+    ASSERT_TRUE(key->SetValue("unitsetup", RegType::Dword, &second, 4));
+    ASSERT_TRUE(key->SetValue("Größe", RegType::Dword, &first, 4));
+
+    auto other = RegistryKey::Open(kKey);
+    ASSERT_NE(other, nullptr);
+    std::uint32_t out = 0, size = 4;
+    ASSERT_TRUE(other->QueryValue("UNITSETUP", &out, &size));
+    EXPECT_EQ(out, 2u);
+    size = 4;
+    EXPECT_FALSE(other->QueryValue("GRÖSSE", &out, &size)) << "letters map one to one";
+    size = 4;
+    EXPECT_TRUE(other->QueryValue("GRÖßE", &out, &size));
+}
+
+TEST_F(Registry, WritesSurviveReopeningAndDeletesAreFinal)
+{
+    {
+        auto key = CreateAndOpen();
+        ASSERT_NE(key, nullptr);
+        const char text[] = "kept";
+        ASSERT_TRUE(key->SetValue("Text", RegType::String, text, sizeof text));
+        ASSERT_TRUE(key->SetValue("Gone", RegType::String, text, sizeof text));
+        ASSERT_TRUE(key->DeleteValue("GONE"));
+        EXPECT_FALSE(key->DeleteValue("Gone"));
+    }
+    auto key = RegistryKey::Open(kKey);
+    ASSERT_NE(key, nullptr);
+    char text[8] = {};
+    std::uint32_t size = sizeof text;
+    ASSERT_TRUE(key->QueryValue("text", text, &size));
+    EXPECT_STREQ(text, "kept");
+    size = sizeof text;
+    EXPECT_FALSE(key->QueryValue("Gone", text, &size));
+
+    ASSERT_TRUE(platform::DeleteRegistryKey("SOFTWARE\\tandrel"));
+    EXPECT_FALSE(platform::RegistryKeyExists(kKey)) << "keys below go with their parent";
+    EXPECT_TRUE(platform::RegistryKeyExists("SOFTWARE"));
+    size = sizeof text;
+    EXPECT_FALSE(key->QueryValue("Text", text, &size));
+    EXPECT_FALSE(key->SetValue("Text", RegType::String, "x", 2)) << "a deleted key takes no values";
+}
+
+TEST_F(Registry, CorruptDatabaseReadsNothingAndIsNotOverwritten)
+{
+    const std::string folder = ConfigPath() + "/tandrel";
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    const QByteArray garbage(4096, 'x');
+    {
+        QFile file(QString::fromStdString(platform::RegistryDatabasePath()));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(garbage);
+    }
+    EXPECT_EQ(RegistryKey::Open(kKey), nullptr);
+    EXPECT_FALSE(CreateRegistryKey(kKey));
+    EXPECT_FALSE(platform::RegistryKeyExists(kKey));
+    EXPECT_FALSE(platform::DeleteRegistryKey(kKey));
+
+    QFile file(QString::fromStdString(platform::RegistryDatabasePath()));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), garbage);
+}
+
+// Two programs writing the same database at once: every write of both lands.
+constexpr int kSharedWrites = 150;
+
+TEST_F(Registry, TwoProgramsShareTheDatabase)
+{
+    ASSERT_TRUE(CreateRegistryKey(kKey));
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("TANDREL_TEST_SHARED_CONFIG", QString::fromStdString(ConfigPath()));
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(), { "--gtest_filter=RegistryChild.WriteMany" });
+    ASSERT_TRUE(child.waitForStarted());
+
+    auto key = RegistryKey::Open(kKey);
+    ASSERT_NE(key, nullptr);
+    int written = 0;
+    for (std::uint32_t i = 0; i < kSharedWrites; ++i)
+        written += key->SetValue("parent" + std::to_string(i), RegType::Dword, &i, 4) ? 1 : 0;
+    EXPECT_EQ(written, kSharedWrites);
+
+    ASSERT_TRUE(child.waitForFinished(120000));
+    EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardOutput().toStdString();
+    for (std::uint32_t i = 0; i < kSharedWrites; ++i) {
+        std::uint32_t value = 0, size = 4;
+        ASSERT_TRUE(key->QueryValue("child" + std::to_string(i), &value, &size)) << i;
+        EXPECT_EQ(value, i);
+    }
+}
+
+// Runs only as the child of TwoProgramsShareTheDatabase.
+TEST(RegistryChild, WriteMany)
+{
+    const char* shared = std::getenv("TANDREL_TEST_SHARED_CONFIG");
+    if (!shared)
+        GTEST_SKIP() << "helper of TwoProgramsShareTheDatabase";
+    setenv("XDG_CONFIG_HOME", shared, 1);
+    auto key = RegistryKey::Open(kKey);
+    ASSERT_NE(key, nullptr);
+    for (std::uint32_t i = 0; i < kSharedWrites; ++i)
+        ASSERT_TRUE(key->SetValue("child" + std::to_string(i), RegType::Dword, &i, 4)) << i;
+}
