@@ -1,0 +1,35 @@
+// Shared pieces of the launcher tests: a shell that records instead of opening, and a
+// launcher folder built in a temporary directory.
+#pragma once
+
+#include "launcher/shell.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+class RecordingShell : public LauncherShell {
+public:
+    void OpenFile(const QString& path) override { actions << "file:" + path; }
+    void OpenFolder(const QString& path) override { actions << "folder:" + path; }
+    void OpenControlPanel() override { actions << "controlpanel"; }
+    void OpenMyComputer() override { actions << "mycomputer"; }
+
+    QStringList actions;
+};
+
+// A temporary directory with the launcher folder "cd" in it; files are created relative to
+// the directory ("cd/setup.exe", "outside.txt").
+class LauncherFixture {
+public:
+    LauncherFixture();
+
+    QString Path(const QString& relative) const { return root_.filePath(relative); }
+    QByteArray LauncherFolder() const;
+    void WriteFile(const QString& relative, const QByteArray& content = "x") const;
+    void MakeFolder(const QString& relative) const;
+
+private:
+    QTemporaryDir root_;
+};
