@@ -1,0 +1,13 @@
+// Patient records: one REG_BINARY value of 544 bytes per recording number under the key
+// "SOFTWARE\tandrel\patientinfo" of the current user, named by the index ID - 1 in decimal.
+// The key is opened, never created.
+#pragma once
+
+#include "app/records.h"
+
+// Reads the value of index into record: 1 read, 0 failed (record untouched). A stored value shorter
+// than a record fills its own length and zeros the rest; a longer one fails.
+int ReadPatientRecord(int index, PatientRecord& record);
+
+// Stores the record's 544 bytes under index: 1 written, 0 failed.
+int WritePatientRecord(int index, const PatientRecord& record);
