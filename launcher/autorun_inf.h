@@ -1,0 +1,62 @@
+// autorun.inf: the settings file beside the launcher, and what its keys ask of the window.
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <optional>
+
+// A number as the launcher reads one: leading blanks, an optional sign, then decimal digits or
+// hexadecimal digits after "$", "x" or "0x"; nothing may follow. Decimal values must fit a
+// 32-bit signed integer; hexadecimal ones take 32 bits and wrap into that range.
+std::optional<qint32> ParseInfNumber(const QByteArray& text);
+
+class AutorunInf {
+public:
+    // The lines of text (8-bit, ends at a NUL; lines break at CR, LF or CR LF).
+    explicit AutorunInf(const QByteArray& text);
+
+    // The file read whole; empty when it cannot be read (a file too large to be a settings
+    // file counts as unreadable).
+    static std::optional<AutorunInf> Load(const QString& path);
+
+    // The value after the first "=" of the first line whose name (the text before that "=",
+    // blanks included) matches without regard to case; empty when there is none.
+    QByteArray Value(const QByteArray& name) const;
+    std::optional<qint32> Number(const QByteArray& name) const;
+    // On only for the exact text "true".
+    bool Switch(const QByteArray& name) const;
+
+private:
+    QList<QByteArray> lines_;
+};
+
+// The border key: what the window's frame becomes.
+enum class BorderStyle { Designed, Sizeable, Single, None, FullScreen };
+
+// What the keys of one autorun.inf ask for, in the order they are applied; the window maps
+// this onto itself.
+struct AutorunSettings {
+    QByteArray bridge; // non-empty: open this and end; nothing below applies
+    qint32 task = 0;
+    QString caption;
+    QByteArray iconPath; // launcher folder + "\" + icon value when it names "autorun.ico"
+    std::optional<qint32> clientWidth;
+    std::optional<qint32> clientHeight;
+    bool winscroll = false;
+    BorderStyle border = BorderStyle::Sizeable;
+    bool winmax = false;
+    bool staytop = false;
+    bool center = false;
+    std::optional<qint32> left; // set together with top, or neither
+    std::optional<qint32> top;
+    QByteArray pagePath; // empty: no page
+};
+
+inline constexpr char kBlankTitleCaption[] = "Lorvane 2";
+
+AutorunSettings ReadAutorunSettings(const AutorunInf& inf, const QByteArray& launcherFolder);
+
+// The file a bridge value names: "macro:cdrompath" at its start dropped, one backslash put in
+// front when missing, joined to the launcher folder.
+QByteArray BridgePath(const QByteArray& bridge, const QByteArray& launcherFolder);
