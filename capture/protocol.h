@@ -15,6 +15,7 @@
 #include "capture/device_type.h"
 
 #include <QString>
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -264,7 +265,13 @@ constexpr std::optional<StatusCounts> DecodeStatusReply(std::span<const std::uin
 
 // Replaces the reply buffer with the first kReplyBufferSize bytes of one read (the rest is
 // zeroed) and returns how many bytes the read brought.
-std::size_t StoreReply(ReplyBuffer& buffer, std::span<const std::uint8_t> read);
+inline std::size_t StoreReply(ReplyBuffer& buffer, std::span<const std::uint8_t> read)
+{
+    buffer.fill(0);
+    const std::size_t kept = std::min(read.size(), buffer.size());
+    std::copy_n(read.begin(), kept, buffer.begin());
+    return read.size();
+}
 
 // --- Sample records -----------------------------------------------------------------------------
 
@@ -334,8 +341,17 @@ constexpr std::size_t RecordCount(std::size_t dataLength)
 // --- The recorder's side ------------------------------------------------------------------------
 
 // A reply or data frame: sync, status, word and length high byte first, data, trailer byte.
-std::vector<std::uint8_t> BuildReply(
-    std::uint8_t status, std::uint16_t word, std::span<const std::uint8_t> data, std::uint8_t trailer = 0);
+inline std::vector<std::uint8_t> BuildReply(
+    std::uint8_t status, std::uint16_t word, std::span<const std::uint8_t> data, std::uint8_t trailer = 0)
+{
+    const auto length = static_cast<std::uint16_t>(std::min<std::size_t>(data.size(), 0xFFFF));
+    std::vector<std::uint8_t> reply { kSync0, kSync1, status, static_cast<std::uint8_t>(word >> 8),
+        static_cast<std::uint8_t>(word & 0xFF), static_cast<std::uint8_t>(length >> 8),
+        static_cast<std::uint8_t>(length & 0xFF) };
+    reply.insert(reply.end(), data.begin(), data.begin() + length);
+    reply.push_back(trailer);
+    return reply;
+}
 
 // A complete command: sync bytes and a correct sum.
 constexpr bool IsValidCommand(std::span<const std::uint8_t> bytes)
@@ -352,5 +368,17 @@ constexpr int RequestedFrameNumber(const Command& command, int deviceType, bool 
         && EffectsOfDeviceType(deviceType).serialFrameRequestOrder == ByteOrder::LeastSignificantFirst;
     return lowFirst ? (command[4] << 8 | command[3]) : (command[3] << 8 | command[4]);
 }
+
+// --- The program's side: the device identity in force ------------------------------------------
+
+// Keeps the identity of an accepted device-information reply in g_nDeviceType, g_dwDeviceBaud,
+// g_dwDeviceInfo2, g_strDeviceVersion1 and g_strDeviceVersion2 (user-interface thread).
+void StoreDeviceIdentity(const DeviceInfo& info);
+
+// The table entry of g_nDeviceType.
+DeviceTypeEffects CurrentDeviceEffects();
+
+// The frame request for the link in use (g_bSerialLink) and the device type in force.
+Command BuildRequestFrameForLink(int frameNumber);
 
 } // namespace protocol
