@@ -1,13 +1,12 @@
 #include "capture/ccom.h"
 
 #include "capture/ccom_speed.h"
+#include "wistolink/bounded_write.h"
 
 #include <QRegularExpression>
 #include <cerrno>
-#include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -214,28 +213,9 @@ bool CCOM::Write(const QByteArray& bytes)
     const int fd = m_hPort.load();
     if (fd < 0)
         return false;
-    using Clock = std::chrono::steady_clock;
-    const auto deadline
-        = Clock::now() + std::chrono::milliseconds(5 + 5 * static_cast<long long>(bytes.size()));
-    qsizetype written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n
-            = ::write(fd, bytes.constData() + written, static_cast<size_t>(bytes.size() - written));
-        if (n > 0) {
-            written += n;
-            continue;
-        }
-        if (n < 0 && errno != EAGAIN && errno != EINTR)
-            return false;
-        const auto left
-            = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0)
-            return false;
-        pollfd waitFor { fd, POLLOUT, 0 };
-        if (poll(&waitFor, 1, static_cast<int>(left)) < 0 && errno != EINTR)
-            return false;
-    }
-    return true;
+    const long long boundMs = 5 + 5 * static_cast<long long>(bytes.size());
+    return linkio::WriteAllWithin(fd, reinterpret_cast<const unsigned char*>(bytes.constData()),
+        static_cast<std::size_t>(bytes.size()), boundMs, false);
 }
 
 bool CCOM::Read(QByteArray& out)

@@ -1,7 +1,8 @@
 #include "wistolink/link_transport.h"
 
+#include "wistolink/bounded_write.h"
+
 #include <cerrno>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -44,26 +45,7 @@ public:
 
     bool Send(const std::uint8_t* data, std::size_t size) override
     {
-        using Clock = std::chrono::steady_clock;
-        const auto deadline = Clock::now() + std::chrono::milliseconds(kSendBoundMs);
-        std::size_t sent = 0;
-        while (sent < size) {
-            const ssize_t n = m_isSocket ? ::send(m_fd, data + sent, size - sent, MSG_NOSIGNAL)
-                                         : ::write(m_fd, data + sent, size - sent);
-            if (n > 0) {
-                sent += static_cast<std::size_t>(n);
-                continue;
-            }
-            if (n < 0 && errno != EAGAIN && errno != EINTR)
-                return false;
-            const auto left
-                = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-            if (left <= 0)
-                return false;
-            pollfd writable { m_fd, POLLOUT, 0 };
-            poll(&writable, 1, static_cast<int>(left));
-        }
-        return true;
+        return linkio::WriteAllWithin(m_fd, data, size, kSendBoundMs, m_isSocket);
     }
 
     std::size_t Receive(std::uint8_t* data, std::size_t maxSize, int waitMs) override
