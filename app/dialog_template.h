@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QFont>
 #include <QRect>
+#include <QWidget>
 #include <functional>
 
 // Creates the widget of one control instead of the default one; returns nullptr to keep the
@@ -28,6 +29,21 @@ QSize DialogUnitsToPixels(const QSize& dialogUnits, const QFont& font);
 bool BuildDialogFromTemplate(QDialog* dialog, int templateId, const DialogControlFactory& factory = {});
 bool BuildDialogFromTemplate(
     QDialog* dialog, const DialogTemplate& dialogTemplate, const DialogControlFactory& factory = {});
+
+// Spin arrows without a buddy window (control class "UpDown"): each click is reported as the
+// change of position an up-down of the default range (100 down to 0) proposes: -1 for the up
+// arrow, +1 for the down arrow. The control changes nothing by itself; the dialog does.
+class CUpDownCtrl : public QWidget {
+    Q_OBJECT
+public:
+    explicit CUpDownCtrl(QWidget* parent = nullptr);
+
+    void ClickUp() { emit deltaPos(-1); }
+    void ClickDown() { emit deltaPos(+1); }
+
+signals:
+    void deltaPos(int delta);
+};
 
 // Control ids of the standard buttons.
 inline constexpr int IDOK = 1;

@@ -98,6 +98,9 @@ inline constexpr unsigned int kSunken = 1u << 16; // Static: sunken frame
 inline constexpr unsigned int kBorder = 1u << 17; // thin frame
 inline constexpr unsigned int kSort = 1u << 18; // ListBox, ComboBox: sorted items
 inline constexpr unsigned int kTimeFormat = 1u << 19; // DateTime: a time picker (else a date picker)
+inline constexpr unsigned int kEtchedLine = 1u << 20; // Static: an etched horizontal line
+// Styles of the dialog itself (DialogTemplate::style).
+inline constexpr unsigned int kNoTitle = 1u << 24; // a pop-up without title bar or border
 } // namespace dlgstyle
 
 // Control classes of dialog templates.
@@ -109,6 +112,7 @@ inline constexpr const char* kComboBox = "ComboBox";
 inline constexpr const char* kListBox = "ListBox";
 inline constexpr const char* kProgress = "Progress";
 inline constexpr const char* kDateTime = "DateTime";
+inline constexpr const char* kUpDown = "UpDown"; // spin arrows without a buddy window
 } // namespace dlgclass
 
 // One control of a dialog template; geometry in dialog units.
@@ -134,6 +138,7 @@ struct DialogTemplate {
     int fontPointSize = 8;
     int cx = 0;
     int cy = 0;
+    unsigned int style = 0; // dlgstyle::kNoTitle, kHidden
     std::vector<DialogControl> controls;
 
     const DialogControl* FindControl(int controlId) const;
