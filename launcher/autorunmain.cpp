@@ -1,0 +1,309 @@
+#include "launcher/autorunmain.h"
+
+#include "launcher/OneInstance.h"
+#include "launcher/autorun_inf.h"
+#include "launcher/message_box.h"
+#include "launcher/text_routines.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QFrame>
+#include <QIcon>
+#include <QMenu>
+#include <QScreen>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kDesignedClientWidth = 355;
+constexpr int kDesignedClientHeight = 376;
+constexpr int kErrorPageDelayMs = 1000;
+
+QIcon LauncherIcon()
+{
+    return QIcon(":/autorun/autorun.png");
+}
+
+// A file the path names, confined to the launcher folder; empty when there is none.
+QString FileInLauncherFolder(const QByteArray& windowsPath, const QByteArray& launcherFolder)
+{
+    const QString path = ConfinedPath(windowsPath, { ToFileSystemPath(launcherFolder) });
+    return !path.isEmpty() && QFileInfo(path).isFile() ? path : QString();
+}
+
+} // namespace
+
+QByteArray ProgramLauncherFolder()
+{
+    QByteArray folder = QFile::encodeName(QCoreApplication::applicationDirPath());
+    while (folder.endsWith('/'))
+        folder.chop(1);
+    return folder;
+}
+
+TFormAutorun::TFormAutorun(LauncherEnvironment environment, QWidget* parent)
+    : QWidget(parent)
+    , environment_(std::move(environment))
+    , Panel1(new QFrame(this))
+    , Tray(new QSystemTrayIcon(LauncherIcon(), this))
+    , PopupTray(new QMenu(this))
+    , Timer1(new QTimer(this))
+    , OneInstance1(new TOneInstance(this))
+{
+    setObjectName("FormAutorun");
+    resize(kDesignedClientWidth, kDesignedClientHeight);
+
+    Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    Panel1->setLineWidth(2);
+    auto* formLayout = new QVBoxLayout(this);
+    formLayout->setContentsMargins(0, 0, 0, 0);
+    formLayout->addWidget(Panel1);
+
+    DP = environment_.createBrowser(Panel1);
+    auto* panelLayout = new QVBoxLayout(Panel1);
+    panelLayout->setContentsMargins(2, 2, 2, 2);
+    panelLayout->addWidget(DP->Widget());
+    DP->SetScrollBarsShown(false);
+    DP->onTranslateUrl = [this](const QString& url) { return DPTranslateUrl(url); };
+    DP->onNavigateError = [this] { DPNavigateError(); };
+
+    Minimize1 = PopupTray->addAction("Minimize", this, &TFormAutorun::Minimize1Click);
+    Show1 = PopupTray->addAction("Show", this, &TFormAutorun::Show1Click);
+    N1 = PopupTray->addSeparator();
+    Close1 = PopupTray->addAction("Close", this, &TFormAutorun::Close1Click);
+    Tray->setContextMenu(PopupTray);
+    connect(Tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger)
+            TrayClick();
+    });
+
+    Timer1->setSingleShot(true);
+    Timer1->setInterval(kErrorPageDelayMs);
+    connect(Timer1, &QTimer::timeout, this, &TFormAutorun::Timer1Timer);
+
+    macroContext_.launcherFolder = environment_.launcherFolder;
+    macroContext_.folders = environment_.folders;
+    macroContext_.shell = environment_.shell;
+    macroContext_.closeMainWindow
+        = [this] { QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection); };
+
+    OneInstance1->RaisePriorInstance = true;
+    OneInstance1->InformUser = false;
+    if (!environment_.programFileName.isEmpty())
+        OneInstance1->ProgramFileName = environment_.programFileName;
+    OneInstance1->TerminateApplication = [this] { TerminateApplication(); };
+    OneInstance1->Loaded();
+
+    FormCreate();
+}
+
+TFormAutorun::~TFormAutorun() = default;
+
+void TFormAutorun::TerminateApplication()
+{
+    if (environment_.terminateApplication)
+        environment_.terminateApplication();
+    else
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+void TFormAutorun::FormCreate()
+{
+    TerminateAfterCreate = false;
+    FNoTaskbarButton = false;
+    ApplyAutorunInf();
+    if (TerminateAfterCreate)
+        TerminateApplication();
+}
+
+void TFormAutorun::ApplyAutorunInf()
+{
+    const std::optional<AutorunInf> inf
+        = AutorunInf::Load(ToFileSystemPath(LauncherFolder() + "\\autorun.inf"));
+    if (!inf) {
+        LauncherMessageBox("Unable to load autorun.inf.", "Lorvane", QMessageBox::Information);
+        Timer1->start();
+        return;
+    }
+    const AutorunSettings settings = ReadAutorunSettings(*inf, LauncherFolder());
+    if (!settings.bridge.isEmpty()) {
+        OpenBridge(settings.bridge);
+        TerminateAfterCreate = true;
+        return;
+    }
+    ApplySettings(settings);
+}
+
+void TFormAutorun::OpenBridge(const QByteArray& bridge)
+{
+    const QString file = FileInLauncherFolder(BridgePath(bridge, LauncherFolder()), LauncherFolder());
+    if (!file.isEmpty())
+        environment_.shell->OpenFile(file);
+}
+
+void TFormAutorun::ApplySettings(const AutorunSettings& settings)
+{
+    if (settings.task == 1)
+        Tray->show();
+    else if (settings.task == 2)
+        FNoTaskbarButton = true;
+
+    setWindowTitle(settings.caption);
+    SetApplicationTitle(windowTitle());
+    Tray->setToolTip(windowTitle());
+
+    const QString iconFile = settings.iconPath.isEmpty() ? QString() : ToFileSystemPath(settings.iconPath);
+    if (!iconFile.isEmpty() && QFileInfo(iconFile).isFile()) {
+        const QIcon icon(iconFile);
+        if (!icon.pixmap(32, 32).isNull())
+            QApplication::setWindowIcon(icon);
+    }
+
+    if (settings.clientWidth) {
+        resize(*settings.clientWidth, height());
+        if (settings.clientHeight)
+            resize(width(), *settings.clientHeight);
+    }
+    if (settings.winscroll)
+        DP->SetScrollBarsShown(true);
+    ApplyBorder(settings);
+    ApplyPosition(settings);
+    OpenPage(settings.pagePath);
+}
+
+void TFormAutorun::ApplyBorder(const AutorunSettings& settings)
+{
+    switch (settings.border) {
+    case BorderStyle::Sizeable:
+        startMaximized_ = settings.winmax;
+        break;
+    case BorderStyle::Single:
+        setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+            | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+        fixedBorder_ = true;
+        break;
+    case BorderStyle::None:
+        setWindowFlag(Qt::FramelessWindowHint, true);
+        break;
+    case BorderStyle::FullScreen:
+        setWindowFlag(Qt::FramelessWindowHint, true);
+        if (QScreen* screen = QGuiApplication::primaryScreen())
+            setGeometry(screen->geometry());
+        startFullScreen_ = true;
+        break;
+    case BorderStyle::Designed:
+        break;
+    }
+    if (settings.staytop)
+        setWindowFlag(Qt::WindowStaysOnTopHint, true);
+}
+
+void TFormAutorun::ApplyPosition(const AutorunSettings& settings)
+{
+    if (settings.center) {
+        if (QScreen* screen = QGuiApplication::primaryScreen()) {
+            const QRect area = screen->geometry();
+            move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
+        }
+    } else if (settings.left && settings.top) {
+        move(*settings.left, *settings.top);
+    }
+}
+
+void TFormAutorun::OpenPage(const QByteArray& pagePath)
+{
+    const QString page = pagePath.isEmpty() ? QString() : FileInLauncherFolder(pagePath, LauncherFolder());
+    if (page.isEmpty())
+        Timer1->start();
+    else
+        DP->Navigate(QUrl::fromLocalFile(page));
+}
+
+void TFormAutorun::ShowAsCreated()
+{
+    if (startMaximized_) {
+        showMaximized();
+    } else {
+        show();
+    }
+    if (startFullScreen_) {
+        raise();
+        activateWindow();
+    }
+}
+
+void TFormAutorun::setVisible(bool visible)
+{
+    if (visible && !shownOnce_) {
+        shownOnce_ = true;
+        FormShow();
+    }
+    QWidget::setVisible(visible);
+}
+
+void TFormAutorun::FormShow()
+{
+    if (fixedBorder_)
+        setFixedSize(size());
+    // A tool window gets no taskbar button.
+    if (FNoTaskbarButton || Tray->isVisible())
+        setWindowFlag(Qt::Tool, true);
+}
+
+void TFormAutorun::closeEvent(QCloseEvent* event)
+{
+    event->accept();
+    Tray->hide();
+    TerminateApplication();
+}
+
+TranslateResult TFormAutorun::DPTranslateUrl(const QString& url)
+{
+    return ::DPTranslateUrl(url, macroContext_);
+}
+
+void TFormAutorun::DPNavigateError()
+{
+    Timer1->start();
+}
+
+QByteArray TFormAutorun::ErrorPageHtml()
+{
+    return "<html><body bgcolor=\"white\" text=\"#999999\" link=\"#006699\" vlink=\"purple\" alink=\"red\" "
+           "leftmargin=\"0\" topmargin=\"0\">\r\n"
+           "<table border=\"0\" width=\"100%\" height=\"100%\"><tr><td valign=\"middle\"><p align=\"center\">"
+           "<font face=\"Verdana\"><b>Error Loading Page Content...</b></font>\r\n"
+           "<p align=\"center\"><a href=\"macro:close\">Close</a></td></tr></table></body></html>\r\n";
+}
+
+void TFormAutorun::Timer1Timer()
+{
+    Timer1->stop();
+    DP->LoadHtml(ErrorPageHtml());
+}
+
+void TFormAutorun::TrayClick()
+{
+    setVisible(!isVisible());
+}
+
+void TFormAutorun::Minimize1Click()
+{
+    hide();
+}
+
+void TFormAutorun::Show1Click()
+{
+    show();
+}
+
+void TFormAutorun::Close1Click()
+{
+    close();
+}
