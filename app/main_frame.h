@@ -6,6 +6,7 @@
 #include <QList>
 #include <QMainWindow>
 #include <QMap>
+#include <QPointer>
 #include <QRect>
 #include <cstdint>
 
@@ -160,7 +161,6 @@ public:
 protected:
     bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void ShowSplash();
@@ -170,12 +170,15 @@ private:
     void InsertLanguageButton();
     void CreateShortcuts();
     void WatchScreen(QScreen* screen);
+    void OnScreenGeometryChanged(const QRect& geometry);
     void OpenModeDocument(int mode);
     QAction* CommandAction(int commandId);
 
     QMap<int, QAction*> m_commandActions;
     QAction* m_pLanguageButton = nullptr;
     int m_nLanguageButtonImage = -1;
+    QPointer<QScreen> m_pWatchedScreen;
+    QMetaObject::Connection m_screenConnection;
 };
 
 // The application's main window (nullptr before start-up has created it), for views and dialogs

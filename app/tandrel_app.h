@@ -45,12 +45,12 @@ public:
     void CloseAllDocuments();
 
     // Makes library the resource handle in force and frees the one held before.
-    void SetResourceLibrary(std::unique_ptr<CResourceLibrary> library);
+    void SetResourceLibrary(std::shared_ptr<const CResourceLibrary> library);
 
     int m_nLcid = 0; // LCID of the resource library in force
     int m_bCaptureBusy = 0; // nonzero while OnNewDataCapture runs the capture dialog
     std::string m_szSavedLocale; // C locale name taken at start-up, restored at exit
-    std::unique_ptr<CResourceLibrary> m_hResourceDll; // the resource library in force
+    std::shared_ptr<const CResourceLibrary> m_hResourceDll; // the resource library in force
     CMainFrame* m_pMainWnd = nullptr; // owned by the application once created
 
 private:

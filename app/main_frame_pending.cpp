@@ -1,0 +1,16 @@
+// Commands whose handlers are written with their own dialogs and files; until then they do nothing.
+#include "app/main_frame.h"
+#include "app/tandrel_app.h"
+
+void CMainFrame::OnOpenOtherId() { }
+void CMainFrame::OnSaveData() { }
+void CMainFrame::OnOpenSavedData() { }
+void CMainFrame::OnEventReport() { }
+void CMainFrame::OnPatientInfo() { }
+void CMainFrame::OnAnalysisSetup() { }
+void CMainFrame::OnSetLanguage() { }
+void CMainFrame::ComputeAnalysis() { }
+void CMainFrame::DetectEvents() { }
+
+// The New Data Capture dialog.
+void RunCaptureDialogModal() { }

@@ -1,0 +1,283 @@
+#include "app/main_frame.h"
+#include "app/mdi_client.h"
+#include "app/records.h"
+#include "app/resource_library.h"
+#include "capture/device_identity.h"
+#include "test_startup_support.h"
+
+#include <QDesktopServices>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QUrl>
+#include <clocale>
+#include <string>
+#include <unistd.h>
+
+using namespace test_support;
+
+namespace {
+
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls.append(url); }
+};
+
+class StartupTest : public testing::Test {
+protected:
+    void SetUp() override { RemoveLanguageSetting(); }
+    MessageRecorder messages;
+    ProgramFolder folder;
+};
+
+TEST_F(StartupTest, StartsMaximisedWithNothingLoaded)
+{
+    folder.AddLanguage(1033);
+    StartedApp app(folder.Path());
+    ASSERT_TRUE(app.started);
+    CMainFrame* frame = AfxGetMainWnd();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(frame->windowState().testFlag(Qt::WindowMaximized));
+    EXPECT_EQ(frame->m_nDisplayMode, 0);
+    EXPECT_EQ(frame->m_bNoData, 1);
+    EXPECT_EQ(frame->m_bNoOtherIds, 1);
+    EXPECT_TRUE(frame->GetMdiClient()->subWindowList().isEmpty());
+    EXPECT_EQ(g_nSampleCount, 0);
+    EXPECT_TRUE(platform::RegistryKeyExists(platform::kSetupKey));
+    EXPECT_TRUE(platform::RegistryKeyExists(platform::kPatientKey));
+    EXPECT_EQ(GetResourceHandle().get(), theApp.m_hResourceDll.get());
+    EXPECT_FALSE(messages.Saw(QStringLiteral("Can't load language library")));
+}
+
+TEST_F(StartupTest, CreatesAnEmptyPatientFileWithItsFolder)
+{
+    folder.AddLanguage(1033);
+    StartedApp app(folder.Path());
+    ASSERT_TRUE(app.started);
+    const QFileInfo patientFile(folder.Path() + QStringLiteral("bldb/pationtrec.dat"));
+    EXPECT_TRUE(patientFile.isFile());
+    EXPECT_EQ(patientFile.size(), 0);
+}
+
+TEST_F(StartupTest, KeepsAnExistingPatientFile)
+{
+    folder.AddLanguage(1033);
+    QDir().mkpath(folder.Path() + QStringLiteral("bldb"));
+    QFile existing(folder.Path() + QStringLiteral("bldb/pationtrec.dat"));
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.write("kept");
+    existing.close();
+    StartedApp app(folder.Path());
+    ASSERT_TRUE(app.started);
+    EXPECT_EQ(QFileInfo(existing.fileName()).size(), 4);
+}
+
+TEST_F(StartupTest, ReadOnlyProgramFolderStillStarts)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "file modes do not bind the superuser";
+    folder.AddLanguage(1033);
+    ASSERT_TRUE(QFile::setPermissions(folder.Path(), QFile::ReadOwner | QFile::ExeOwner));
+    {
+        StartedApp app(folder.Path());
+        EXPECT_TRUE(app.started);
+        EXPECT_FALSE(QFileInfo::exists(folder.Path() + QStringLiteral("bldb")));
+    }
+    QFile::setPermissions(folder.Path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+TEST_F(StartupTest, StartsWhenThePatientFileCannotBeCreated)
+{
+    folder.AddLanguage(1033);
+    QFile blocker(folder.Path() + QStringLiteral("bldb")); // a file where the folder would go
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    StartedApp app(folder.Path());
+    EXPECT_TRUE(app.started);
+    EXPECT_TRUE(messages.texts.filter(QStringLiteral("pationtrec")).isEmpty());
+}
+
+TEST_F(StartupTest, AFileNameOnTheCommandLineChangesNothing)
+{
+    folder.AddLanguage(1033);
+    const QString named = folder.Path() + QStringLiteral("recording.dat");
+    StartedApp app(folder.Path(), { named });
+    ASSERT_TRUE(app.started);
+    EXPECT_TRUE(AfxGetMainWnd()->GetMdiClient()->subWindowList().isEmpty());
+    EXPECT_EQ(AfxGetMainWnd()->m_nDisplayMode, 0);
+    EXPECT_FALSE(QFileInfo::exists(named));
+}
+
+struct LanguageCase {
+    const char* name;
+    bool hasSetting;
+    std::uint32_t setting;
+    bool libraryInFolder; // the folder of the setting holds a library
+    int expectedLcid;
+};
+
+class LanguageFallbackTest : public StartupTest, public testing::WithParamInterface<LanguageCase> { };
+
+TEST_P(LanguageFallbackTest, LoadsTheLibraryOfTheSettingOrEnglish)
+{
+    const LanguageCase& c = GetParam();
+    folder.AddLanguage(1033);
+    if (c.hasSetting)
+        SetLanguageSetting(c.setting);
+    if (c.setting != 0 && c.setting != 1033) {
+        if (c.libraryInFolder)
+            folder.AddLanguage(static_cast<int>(c.setting));
+        else
+            folder.AddEmptyLanguageFolder(static_cast<int>(c.setting));
+    }
+    StartedApp app(folder.Path());
+    ASSERT_TRUE(app.started);
+    EXPECT_EQ(theApp.m_nLcid, c.expectedLcid);
+    EXPECT_FALSE(messages.Saw(QStringLiteral("Can't load language library")));
+}
+
+// The test environment's system language is not French or Chinese, so the system's UI language
+// gives 1033 here.
+INSTANTIATE_TEST_SUITE_P(Settings, LanguageFallbackTest,
+    testing::Values(LanguageCase { "missing", false, 0, false, 1033 },
+        LanguageCase { "zero", true, 0, false, 1033 },
+        LanguageCase { "folderWithoutLibrary", true, 1036, false, 1033 },
+        LanguageCase { "noFolder", true, 3082, false, 1033 },
+        LanguageCase { "otherLcidWithLibrary", true, 1031, true, 1031 },
+        LanguageCase { "frenchWithLibrary", true, 1036, true, 1036 }),
+    [](const testing::TestParamInfo<LanguageCase>& info) { return info.param.name; });
+
+TEST_F(StartupTest, WithoutAnEnglishLibraryTheProgramEnds)
+{
+    folder.AddEmptyLanguageFolder(1033);
+    StartedApp app(folder.Path());
+    EXPECT_FALSE(app.started);
+    EXPECT_TRUE(messages.Saw(QStringLiteral("Can't load language library")));
+    EXPECT_EQ(AfxGetMainWnd(), nullptr);
+    EXPECT_EQ(theApp.m_hResourceDll, nullptr);
+}
+
+TEST_F(StartupTest, AnLcidWithoutLocaleKeepsTheUserDefaultCLocale)
+{
+    folder.AddLanguage(1033);
+    folder.AddLanguage(1031);
+    SetLanguageSetting(1031);
+    const std::string before = std::setlocale(LC_ALL, nullptr);
+    {
+        StartedApp app(folder.Path());
+        ASSERT_TRUE(app.started);
+        EXPECT_EQ(std::string(std::setlocale(LC_ALL, nullptr)), theApp.m_szSavedLocale);
+    }
+    EXPECT_EQ(std::string(std::setlocale(LC_ALL, nullptr)), theApp.m_szSavedLocale);
+    std::setlocale(LC_ALL, before.c_str());
+}
+
+TEST_F(StartupTest, FrenchSetsItsCLocaleAndExitRestoresTheSavedOne)
+{
+    folder.AddLanguage(1033);
+    folder.AddLanguage(1036);
+    SetLanguageSetting(1036);
+    const std::string before = std::setlocale(LC_ALL, nullptr);
+    {
+        StartedApp app(folder.Path());
+        ASSERT_TRUE(app.started);
+        const std::string inForce = std::setlocale(LC_ALL, nullptr);
+        EXPECT_TRUE(inForce == "fr_FR.UTF-8" || inForce == "C.UTF-8") << inForce;
+    }
+    EXPECT_EQ(std::string(std::setlocale(LC_ALL, nullptr)), theApp.m_szSavedLocale);
+    EXPECT_TRUE(GetResourceHandle()->IsBuiltin());
+    std::setlocale(LC_ALL, before.c_str());
+}
+
+TEST_F(StartupTest, CreatingTheFrameHoldsTheSplashForAboutOneSecond)
+{
+    folder.AddLanguage(1033);
+    QElapsedTimer timer;
+    timer.start();
+    StartedApp app(folder.Path());
+    ASSERT_TRUE(app.started);
+    EXPECT_GE(timer.elapsed(), 950);
+    EXPECT_LT(timer.elapsed(), 30000);
+}
+
+TEST_F(StartupTest, ManualOfTheLanguageInForceOpensThroughTheDesktop)
+{
+    folder.AddLanguage(1033);
+    folder.AddEmptyLanguageFolder(1036);
+    folder.AddManual(1033);
+    folder.AddManual(1036);
+    SetLanguageSetting(1036); // no library there: English, and the English manual
+    StartedApp app(folder.Path());
+    ASSERT_TRUE(app.started);
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+    theApp.OnHelpManual();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    ASSERT_EQ(catcher.urls.size(), 1);
+    EXPECT_EQ(catcher.urls[0].toLocalFile(), folder.Path() + QStringLiteral("1033/Manual.pdf"));
+    EXPECT_FALSE(messages.Saw(QStringLiteral("Can't open file")));
+}
+
+TEST_F(StartupTest, MissingManualSaysItCannotBeOpened)
+{
+    folder.AddLanguage(1033);
+    StartedApp app(folder.Path());
+    ASSERT_TRUE(app.started);
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+    theApp.OnHelpManual();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    EXPECT_TRUE(catcher.urls.isEmpty());
+    EXPECT_TRUE(messages.Saw(QStringLiteral("Can't open file")));
+}
+
+TEST(ClearAllData, EmptiesEveryStoreAndKeepsTheReportTitle)
+{
+    g_strReportTitle = QStringLiteral("Night study");
+    g_Samples[0].spo2 = 97;
+    g_Samples[kMaxSamples - 1].pulseRate = 60;
+    g_nSampleCount = 2;
+    g_CurPatient.id = 3;
+    ASSERT_TRUE(AppendIdSample(5, SampleRecord { 6, 10, 1, 1, 0, 0, 0, 95, 70, 0, 0 }));
+    g_IdState[5].infoStored = 1;
+    g_nCurPage = 4;
+    g_nTableRowIndex = 100;
+
+    theApp.ClearAllData();
+
+    EXPECT_EQ(g_Samples[0], SampleRecord {});
+    EXPECT_EQ(g_Samples[kMaxSamples - 1], SampleRecord {});
+    EXPECT_EQ(g_nSampleCount, 0);
+    EXPECT_EQ(g_CurPatient.id, 0);
+    EXPECT_EQ(g_nIdSampleCount[5], 0);
+    EXPECT_TRUE(g_pIdSamples[5].empty());
+    EXPECT_EQ(g_IdState[5].infoStored, 0);
+    EXPECT_EQ(g_nCurPage, 0);
+    EXPECT_EQ(g_nTableRowIndex, 0);
+    EXPECT_EQ(g_strReportTitle, QStringLiteral("Night study"));
+    g_strReportTitle = QStringLiteral("ReportTitle");
+}
+
+TEST(NewDataCapture, SelectsTheSerialLinkAndIgnoresASecondRequestWhileOpen)
+{
+    int opened = 0;
+    SetCaptureDialogRunner([&] {
+        ++opened;
+        EXPECT_EQ(theApp.m_bCaptureBusy, 1);
+        g_bSerialLink = 0;
+        theApp.OnNewDataCapture(); // a device arrival while the dialog runs
+        EXPECT_EQ(g_bSerialLink.load(), 1);
+    });
+    g_bSerialLink = 0;
+    theApp.OnNewDataCapture();
+    SetCaptureDialogRunner({});
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(theApp.m_bCaptureBusy, 0);
+    EXPECT_EQ(g_bSerialLink.load(), 1);
+}
+
+} // namespace
+
+#include "test_startup.moc"
