@@ -187,7 +187,8 @@ private:
 void SetResourceHandle(std::shared_ptr<const CResourceLibrary> library);
 std::shared_ptr<const CResourceLibrary> GetResourceHandle();
 
-// Look-ups in the resource handle in force.
+// Look-ups in the resource handle in force. Strings, templates and images may be read from any
+// thread; icons (QIcon) only on the user-interface thread.
 QString LoadStringRes(int id); // empty text when missing
 std::optional<MenuResource> LoadMenuRes(int id);
 std::optional<std::vector<AcceleratorEntry>> LoadAcceleratorsRes(int id);
