@@ -1,6 +1,7 @@
 #include "views/views.h"
 
 #include "app/view.h"
+#include "views/trend_view.h"
 
 namespace {
 // Stands in for a view that is not built yet: an empty page.
@@ -8,7 +9,13 @@ class CPlaceholderView : public CView {
 public:
     CPlaceholderView() { setAutoFillBackground(true); }
 };
-}  // namespace
+} // namespace
 
-CView* CreateTrendView() { return new CPlaceholderView; }
-CView* CreateTableView() { return new CPlaceholderView; }
+CView* CreateTrendView()
+{
+    return new CTZ418TrendView;
+}
+CView* CreateTableView()
+{
+    return new CPlaceholderView;
+}

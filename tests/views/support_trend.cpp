@@ -1,0 +1,134 @@
+#include "support_trend.h"
+
+#include "app/messages.h"
+#include "app/tandrel_app.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTest>
+#include <QWheelEvent>
+
+SampleRecord TestSample(int index, int spo2, int pulseRate)
+{
+    SampleRecord sample;
+    sample.id = 3;
+    sample.year = 11;
+    sample.month = 12;
+    const int seconds = 23 * 3600 + index;
+    sample.day = static_cast<std::uint8_t>(12 + seconds / 86400);
+    sample.hour = static_cast<std::uint8_t>(seconds / 3600 % 24);
+    sample.minute = static_cast<std::uint8_t>(seconds / 60 % 60);
+    sample.second = static_cast<std::uint8_t>(seconds % 60);
+    sample.spo2 = static_cast<std::uint8_t>(spo2);
+    sample.pulseRate = static_cast<std::uint8_t>(pulseRate);
+    return sample;
+}
+
+void LoadRecording(int count, const std::function<std::pair<int, int>(int)>& values)
+{
+    for (int i = 0; i < count; ++i) {
+        const auto [spo2, pulseRate] = values(i);
+        g_Samples[i] = TestSample(i, spo2, pulseRate);
+    }
+    g_nSampleCount = count;
+}
+
+void LoadConstantRecording(int count, int spo2, int pulseRate)
+{
+    LoadRecording(count, [&](int) { return std::pair(spo2, pulseRate); });
+}
+
+PageInfoSpy::PageInfoSpy(QObject* target)
+{
+    target->installEventFilter(this);
+}
+
+std::vector<std::pair<long long, long long>> PageInfoSpy::Take()
+{
+    // A paint requested by the view posts its own report: deliver those too.
+    for (int round = 0; round < 3; ++round) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents();
+    }
+    return std::exchange(m_messages, {});
+}
+
+bool PageInfoSpy::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == WindowMessageEvent::EventType(UM_PAGE_INFO)) {
+        const auto* message = static_cast<WindowMessageEvent*>(event);
+        m_messages.emplace_back(message->wParam(), message->lParam());
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+TrendHarness::TrendHarness(int width, int height)
+    : m_spy(&m_frame)
+{
+    theApp.m_pMainWnd = &m_frame;
+    g_nCurPage = 0;
+    m_parent.setFixedSize(width, height);
+    m_view = new CTZ418TrendView(&m_parent);
+    m_view->setGeometry(0, 0, width, height);
+    m_parent.show();
+    (void)QTest::qWaitForWindowExposed(&m_parent);
+    m_view->OnInitialUpdate();
+}
+
+TrendHarness::~TrendHarness()
+{
+    theApp.m_pMainWnd = nullptr;
+    g_nSampleCount = 0;
+    g_nCurPage = 0;
+}
+
+QImage TrendHarness::Paint()
+{
+    return m_view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+void TrendHarness::MoveMouse(int x, int y)
+{
+    const QPointF local(x, y);
+    QMouseEvent event(
+        QEvent::MouseMove, local, m_view->mapToGlobal(local), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(m_view, &event);
+}
+
+void TrendHarness::PressKey(int key)
+{
+    QTest::keyClick(m_view, static_cast<Qt::Key>(key));
+}
+
+void TrendHarness::TurnWheel(int delta)
+{
+    const QPointF local(100, 100);
+    QWheelEvent event(local, m_view->mapToGlobal(local), QPoint(), QPoint(0, delta), Qt::NoButton,
+        Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(m_view, &event);
+}
+
+std::vector<std::pair<long long, long long>> TrendHarness::PageInfos()
+{
+    return m_spy.Take();
+}
+
+bool AnyPixelOf(const QImage& image, const QRect& rect, const QColor& color)
+{
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            if (image.pixelColor(x, y) == color)
+                return true;
+    return false;
+}
+
+bool AllPixelsOf(const QImage& image, const QRect& rect, const QColor& color)
+{
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            if (image.pixelColor(x, y) != color)
+                return false;
+    return true;
+}
