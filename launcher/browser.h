@@ -10,6 +10,7 @@
 
 class QWidget;
 
+// The browser owns its widget (a child of the parent it was made for) and deletes it with itself.
 class LauncherBrowser {
 public:
     virtual ~LauncherBrowser() = default;

@@ -111,6 +111,8 @@ public:
             });
     }
 
+    ~WebEngineBrowser() override { delete view_; }
+
     QWidget* Widget() override { return view_; }
     void Navigate(const QUrl& url) override { page_->load(url); }
     void LoadHtml(const QByteArray& html) override { page_->setHtml(QString::fromLocal8Bit(html)); }
