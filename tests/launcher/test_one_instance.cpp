@@ -1,0 +1,161 @@
+#include "launcher/OneInstance.h"
+#include "launcher/message_box.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWidget>
+#include <gtest/gtest.h>
+#include <memory>
+#include <vector>
+
+namespace {
+
+struct Box {
+    QString caption, text;
+    QMessageBox::Icon icon;
+};
+
+class OneInstance : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetApplicationTitle("Lorvane - Autorun");
+        SetLauncherMessageBoxHook(
+            [this](const QString& caption, const QString& text, QMessageBox::Icon icon) {
+                boxes.push_back({ caption, text, icon });
+            });
+    }
+    void TearDown() override { SetLauncherMessageBoxHook({}); }
+
+    // An instance on its own owner window, checked at once.
+    TOneInstance* Load(QWidget& owner, const QString& fileName, bool raise = true)
+    {
+        auto* instance = new TOneInstance(&owner);
+        instance->ProgramFileName = fileName;
+        instance->RaisePriorInstance = raise;
+        instance->TerminateApplication = [this] { ++terminations; };
+        instance->Loaded();
+        return instance;
+    }
+
+    int terminations = 0;
+    std::vector<Box> boxes;
+};
+
+TEST_F(OneInstance, OneCopyPerProgramFileName)
+{
+    QWidget first, second, renamed, later;
+    TOneInstance* one = Load(first, "autorun");
+    EXPECT_TRUE(one->OwnsMutex());
+    int exists = 0;
+    auto* two = new TOneInstance(&second);
+    two->ProgramFileName = "autorun";
+    two->TerminateApplication = [this] { ++terminations; };
+    two->ApplicationExists = [&exists, two](TOneInstance* sender) { exists += sender == two; };
+    two->Loaded();
+    EXPECT_FALSE(two->OwnsMutex());
+    EXPECT_EQ(exists, 1);
+    EXPECT_EQ(terminations, 1);
+    EXPECT_TRUE(boxes.empty());
+
+    EXPECT_TRUE(Load(renamed, "Autorun")->OwnsMutex()); // names compare with their case
+    EXPECT_EQ(terminations, 1);
+
+    delete one;
+    EXPECT_TRUE(Load(later, "autorun")->OwnsMutex());
+}
+
+TEST_F(OneInstance, SecondComponentOnOneOwnerIsRefused)
+{
+    QWidget owner;
+    owner.setObjectName("FormAutorun");
+    new TOneInstance(&owner);
+    try {
+        TOneInstance duplicate(&owner);
+        FAIL() << "no error raised";
+    } catch (const EOneInstance& error) {
+        EXPECT_STREQ(error.what(), "OneInstance component duplicated in FormAutorun");
+    }
+}
+
+TEST_F(OneInstance, InformUserTexts)
+{
+    QWidget first, second, third;
+    Load(first, "informed");
+    auto* terminating = new TOneInstance(&second);
+    terminating->ProgramFileName = "informed";
+    terminating->InformUser = true;
+    terminating->TerminateApplication = [this] { ++terminations; };
+    terminating->Loaded();
+    auto* staying = new TOneInstance(&third);
+    staying->ProgramFileName = "informed";
+    staying->InformUser = true;
+    staying->Terminate = false;
+    staying->TerminateApplication = [this] { ++terminations; };
+    staying->Loaded();
+
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].caption, "Lorvane - Autorun");
+    EXPECT_EQ(boxes[0].text,
+        "Another instance of this application appears to be running. You must \r\n"
+        "close any previous instances before continuing. ");
+    EXPECT_EQ(boxes[0].icon, QMessageBox::Critical);
+    EXPECT_EQ(boxes[1].text, "Another instance of this application appears to be running!");
+    EXPECT_EQ(boxes[1].icon, QMessageBox::Warning);
+    EXPECT_EQ(terminations, 1);
+}
+
+TEST_F(OneInstance, LaterCopyRaisesTheFirstOnlyWhenItsCaptionIsThePriorTitle)
+{
+    QWidget first;
+    first.setWindowTitle("Lorvane 2");
+    Load(first, "raising");
+    first.showMinimized();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first.isMinimized(); }, 2000));
+
+    {
+        QWidget second;
+        Load(second, "raising"); // prior title "Lorvane - Autorun": not the first's caption
+    }
+    QTest::qWait(300);
+    EXPECT_TRUE(first.isMinimized());
+
+    {
+        QWidget quiet;
+        first.setWindowTitle("Lorvane - Autorun");
+        SetApplicationTitle("Lorvane - Autorun");
+        Load(quiet, "raising", /*raise=*/false);
+    }
+    QTest::qWait(300);
+    EXPECT_TRUE(first.isMinimized());
+
+    {
+        QWidget second;
+        SetApplicationTitle("Lorvane - Autorun");
+        Load(second, "raising");
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !first.isMinimized(); }, 5000));
+    EXPECT_TRUE(ApplicationTitle().isEmpty()); // the later copy drops its own title first
+}
+
+TEST_F(OneInstance, ServerFailureIsReportedWithItsContext)
+{
+    // A socket path longer than the system allows cannot be listened on.
+    QTemporaryDir base;
+    const QString deep = base.filePath(QString(100, 'd'));
+    ASSERT_TRUE(QDir().mkpath(deep));
+    const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", deep.toLocal8Bit());
+    QWidget owner;
+    TOneInstance* instance = Load(owner, "deep");
+    qputenv("XDG_RUNTIME_DIR", saved);
+    EXPECT_TRUE(instance->OwnsMutex());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(
+        boxes[0].text.startsWith("Unable to create Mutex! An Exception was raised with the message : "))
+        << boxes[0].text.toStdString();
+    EXPECT_GT(boxes[0].text.size(), 70);
+}
+
+} // namespace
