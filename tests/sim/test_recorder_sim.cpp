@@ -348,6 +348,32 @@ TEST_F(RecorderSimTest, DelaysAndSplitsAnswers)
     EXPECT_GE(std::chrono::steady_clock::now() - start, 250ms); // two gaps of 150 ms
 }
 
+TEST_F(RecorderSimTest, DelaysOneFrameAndAddsBytesInAndAfterMessages)
+{
+    StartPty(TwoRecordings(2));
+    Faults faults;
+    faults.frameDelays[1] = 300ms;
+    faults.extraDataBytes = 4;
+    faults.bytesAfterReply[CmdSetDate] = 10;
+    sim.SetFaults(faults);
+
+    auto start = std::chrono::steady_clock::now();
+    const Bytes first = Ask(BuildRequestFrameCommand(0, 2, true));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 300ms);
+    EXPECT_EQ(ReplyLength(first), 256 * 8 + 4);
+    EXPECT_EQ(first.size(), 256 * 8 + 4 + 8u);
+    EXPECT_EQ(DecodeFrames({ first }, 2).at(1).size(), 256u); // the extra bytes hold no record
+
+    start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(HasSync(Ask(BuildRequestFrameCommand(1, 2, true))));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 300ms);
+
+    ASSERT_TRUE(link.Send(BuildSetDateCommand(1, 2)));
+    const Bytes ack = link.Receive(kReplySize + 20, 500ms);
+    EXPECT_EQ(ack.size(), kReplySize + 10);
+    EXPECT_TRUE(IsAcknowledgement(ack, kClockAckWord));
+}
+
 TEST_F(RecorderSimTest, PacesOutputAtTheAnnouncedRate)
 {
     RecorderConfig config = TwoRecordings(2);

@@ -25,6 +25,7 @@ using protocol::Command;
 constexpr int kMaxRecordsPerFrame = static_cast<int>(protocol::kMaxFrameDataLength / protocol::kRecordSize);
 constexpr std::uint16_t kInfoWord = 0xFF00; // accepted by the byte-3 rule of both replies
 constexpr std::size_t kReplyDataLength = 30;
+constexpr std::uint8_t kFillByte = 0xEE; // the bytes a fault knob adds
 
 void CloseFd(int& fd)
 {
@@ -337,9 +338,7 @@ std::vector<std::uint8_t> RecorderSim::DataFrameLocked(int frameNumber) const
         if (data.size() >= perFrame * protocol::kRecordSize)
             break;
     }
-    std::uint16_t word = frameNumber == frames - 1 ? m_config.lastFrameWord : 0;
-    if (m_faults.endWordOnFrame == frameNumber)
-        word = protocol::kEndWordLast;
+    const std::uint16_t word = frameNumber == frames - 1 ? m_config.lastFrameWord : 0;
     return protocol::BuildReply(0, word, data);
 }
 
@@ -453,8 +452,7 @@ void RecorderSim::HandleCommand(const Command& command, std::uint32_t lineSpeed)
     if (answer) {
         Answer queued;
         queued.bytes = std::move(*answer);
-        const auto delay = m_faults.delays.find(kind);
-        queued.due = now + (delay != m_faults.delays.end() ? delay->second : Milliseconds { 0 });
+        queued.due = now + DelayOf(kind, frame);
         const auto split = m_faults.splits.find(kind);
         if (split != m_faults.splits.end())
             queued.split = split->second;
@@ -507,10 +505,37 @@ std::optional<std::vector<std::uint8_t>> RecorderSim::AnswerTo(const Command& co
     }
     if (IsSilenced(kind, frameNumber))
         return std::nullopt;
+    if (kind == protocol::CmdRequestFrame)
+        ApplyFrameFaults(frameNumber, reply);
     ApplyReplyFaults(kind, reply);
+    if (const auto after = m_faults.bytesAfterReply.find(kind); after != m_faults.bytesAfterReply.end())
+        reply.insert(reply.end(), static_cast<std::size_t>(std::max(after->second, 0)), kFillByte);
     if (kind == protocol::CmdRequestFrame && m_faults.strayByteBeforeFrame.count(frameNumber))
         reply.insert(reply.begin(), 0x00);
     return reply;
+}
+
+Milliseconds RecorderSim::DelayOf(std::uint8_t command, int frameNumber) const
+{
+    if (const auto frame = m_faults.frameDelays.find(frameNumber); frame != m_faults.frameDelays.end())
+        return frame->second;
+    const auto delay = m_faults.delays.find(command);
+    return delay != m_faults.delays.end() ? delay->second : Milliseconds { 0 };
+}
+
+void RecorderSim::ApplyFrameFaults(int frameNumber, std::vector<std::uint8_t>& frame) const
+{
+    if (m_faults.endWordOnFrame == frameNumber) {
+        frame[3] = static_cast<std::uint8_t>(protocol::kEndWordLast >> 8);
+        frame[4] = static_cast<std::uint8_t>(protocol::kEndWordLast & 0xFF);
+    }
+    if (m_faults.extraDataBytes > 0) {
+        const std::size_t length
+            = protocol::ReplyLength(frame) + static_cast<std::size_t>(m_faults.extraDataBytes);
+        frame.insert(frame.end() - 1, static_cast<std::size_t>(m_faults.extraDataBytes), kFillByte);
+        frame[5] = static_cast<std::uint8_t>((length >> 8) & 0xFF);
+        frame[6] = static_cast<std::uint8_t>(length & 0xFF);
+    }
 }
 
 bool RecorderSim::IsSilenced(std::uint8_t command, int frameNumber)

@@ -73,10 +73,13 @@ struct SplitRule {
 struct Faults {
     std::vector<SilenceRule> silences;
     std::map<std::uint8_t, Milliseconds> delays; // per command byte
+    std::map<int, Milliseconds> frameDelays; // per frame number, in place of the command's delay
     std::map<std::uint8_t, SplitRule> splits; // per command byte: several writes with gaps
     std::set<int> strayByteBeforeFrame; // frame numbers preceded by one stray 0x00 byte
     std::map<std::uint8_t, std::uint8_t> statusBytes; // per command byte: the status byte sent
     std::map<std::uint8_t, std::uint16_t> lengthFields; // per command byte: the length field sent
+    std::map<std::uint8_t, int> bytesAfterReply; // per command byte: 0xEE bytes sent after the message
+    int extraDataBytes = 0; // 0xEE bytes after the records of every data frame, counted in its length
     std::optional<int> endWordOnFrame; // this frame carries kEndWordLast
     bool paceAtAnnouncedRate = false; // 10 bits a byte at announcedBaud
 };
@@ -128,7 +131,7 @@ public:
 
     // The frames the recordings fill, as count A announces them by default.
     int FrameCount() const;
-    // The data frame the recorder sends for a frame request (without faults).
+    // The data frame the recorder sends for a frame request, without faults.
     std::vector<std::uint8_t> DataFrame(int frameNumber) const;
 
     std::vector<LogEntry> Log() const;
@@ -158,6 +161,8 @@ private:
     std::vector<std::uint8_t> DataFrameLocked(int frameNumber) const;
     int FrameCountLocked() const;
     void ApplyReplyFaults(std::uint8_t command, std::vector<std::uint8_t>& reply) const;
+    void ApplyFrameFaults(int frameNumber, std::vector<std::uint8_t>& frame) const;
+    Milliseconds DelayOf(std::uint8_t command, int frameNumber) const;
     bool WriteAll(const std::vector<std::uint8_t>& bytes, std::uint64_t connection);
     bool WriteRaw(const std::uint8_t* data, std::size_t size, std::uint64_t connection);
     bool SleepUntil(Clock::time_point deadline);
