@@ -234,7 +234,9 @@ bool RegistryKey::QueryValue(const std::string& name, void* data, std::uint32_t*
     *size = length;
     if (type)
         *type = static_cast<RegType>(sqlite3_column_int64(query.get(), 0));
-    if (length > capacity || (length > 0 && !data))
+    if (!data)
+        return true; // a size query
+    if (length > capacity)
         return false;
     if (length > 0)
         std::memcpy(data, stored, length);

@@ -37,6 +37,7 @@ public:
     // Copies the value's bytes into data when they fit in *size; *size becomes the stored size.
     // Fails (false) when the value is missing or longer than *size (then data is untouched).
     // A stored size shorter than *size fills only that many bytes. The type is reported, not checked.
+    // Without data, only the stored size (and type) is reported.
     bool QueryValue(const std::string& name, void* data, std::uint32_t* size, RegType* type = nullptr) const;
     bool SetValue(const std::string& name, RegType type, const void* data, std::uint32_t size);
     bool DeleteValue(const std::string& name);

@@ -114,8 +114,10 @@ TEST_F(Registry, SizeCapOfTheReader)
             EXPECT_EQ(out[0], 0) << "a failed read leaves the buffer alone";
         }
     }
-    std::uint32_t size = 4;
+    std::uint32_t size = 0;
     std::uint32_t out = 0;
+    EXPECT_TRUE(key->QueryValue("Number", nullptr, &size)) << "a size query";
+    EXPECT_EQ(size, 4u);
     EXPECT_FALSE(key->QueryValue("Missing", &out, &size));
 }
 
