@@ -11,6 +11,7 @@
 #include "app/tandrel_app.h"
 #include "app/view.h"
 #include "capture/device_identity.h"
+#include "platform/device_monitor.h"
 #include "wistolink/wistolink.h"
 
 #include <QAction>
@@ -110,6 +111,10 @@ bool CMainFrame::OnCreate()
         return false;
     LoadMenu128();
     CreateShortcuts();
+
+    m_pDeviceMonitor = new platform::DeviceMonitor(this);
+    connect(m_pDeviceMonitor, &platform::DeviceMonitor::deviceArrived, this,
+        [this] { OnDeviceChange(DBT_DEVICEARRIVAL, 0); });
 
     auto* refresh = new QTimer(this);
     connect(refresh, &QTimer::timeout, this, &CMainFrame::UpdateCommandStates);
@@ -300,7 +305,7 @@ void CMainFrame::CreateShortcuts()
     for (const AcceleratorEntry& entry : *table) {
         const int commandId = AcceleratorCommand(entry.commandId);
         // Keys of commands nothing here handles (edit, next pane) do nothing and are left out.
-        if (m_commandActions.contains(commandId) || commandId == cmd::ID_SAVE_DATA)
+        if (m_commandActions.contains(commandId))
             keysByCommand[commandId].append(entry.keys);
     }
     for (auto it = keysByCommand.cbegin(); it != keysByCommand.cend(); ++it)

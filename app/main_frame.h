@@ -10,6 +10,10 @@
 #include <QRect>
 #include <cstdint>
 
+namespace platform {
+class DeviceMonitor;
+} // namespace platform
+
 class CMdiClient;
 class CProgress;
 class CView;
@@ -117,6 +121,7 @@ public:
     CMdiClient* GetMdiClient() const { return m_wndMdiClient; }
     QLabel* GetStatusPane(int index) const;
     QToolBar* GetToolBar() const { return m_wndToolBar; }
+    platform::DeviceMonitor* GetDeviceMonitor() const { return m_pDeviceMonitor; }
     QAction* GetLanguageButton() const { return m_pLanguageButton; }
     int GetLanguageButtonImage() const { return m_nLanguageButtonImage; }
 
@@ -178,6 +183,7 @@ private:
     QAction* m_pLanguageButton = nullptr;
     int m_nLanguageButtonImage = -1;
     QPointer<QScreen> m_pWatchedScreen;
+    platform::DeviceMonitor* m_pDeviceMonitor = nullptr;
     QMetaObject::Connection m_screenConnection;
 };
 

@@ -9,7 +9,9 @@
 #include "app/resource_library.h"
 #include "app/settings_store.h"
 #include "capture/device_identity.h"
+#include "platform/locale_map.h"
 #include "platform/registry.h"
+#include "platform/single_instance.h"
 #include "views/views.h"
 
 #include <QCoreApplication>
@@ -19,11 +21,8 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLocale>
-#include <QLockFile>
 #include <QScreen>
-#include <QStandardPaths>
 #include <QUrl>
-#include <clocale>
 #include <cstdint>
 
 CTZ418App theApp;
@@ -46,35 +45,10 @@ std::function<void()>& CaptureDialogRunner()
 }
 
 // The single-instance lock "PreventSecondInstance", held from start-up to exit.
-std::unique_ptr<QLockFile>& InstanceLock()
+platform::SingleInstanceLock& InstanceLock()
 {
-    static std::unique_ptr<QLockFile> lock;
+    static platform::SingleInstanceLock lock;
     return lock;
-}
-
-QString InstanceLockPath()
-{
-    QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (folder.isEmpty())
-        folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (folder.isEmpty())
-        folder = QDir::tempPath();
-    return QDir(folder).filePath(QStringLiteral("PreventSecondInstance"));
-}
-
-// False only when another running copy holds the lock. A lock left by a copy that has ended is
-// taken over; a runtime folder where no lock can be made does not stop the program.
-bool AcquireInstanceLock()
-{
-    if (InstanceLock())
-        return true;
-    auto lock = std::make_unique<QLockFile>(InstanceLockPath());
-    lock->setStaleLockTime(0);
-    if (lock->tryLock(0)) {
-        InstanceLock() = std::move(lock);
-        return true;
-    }
-    return lock->error() != QLockFile::LockFailedError;
 }
 
 QString FrameTitle()
@@ -112,29 +86,6 @@ int SystemDefaultUILanguage()
     default:
         return kLcidEnglish;
     }
-}
-
-std::string CLocaleNameForLcid(int lcid)
-{
-    switch (lcid) {
-    case kLcidEnglish:
-        return "en_US.UTF-8";
-    case kLcidFrench:
-        return "fr_FR.UTF-8";
-    case kLcidChinese:
-        return "zh_CN.UTF-8";
-    default:
-        return {};
-    }
-}
-
-void SetCLocaleForLcid(int lcid)
-{
-    const std::string name = CLocaleNameForLcid(lcid);
-    if (name.empty())
-        return;
-    if (!std::setlocale(LC_ALL, name.c_str()))
-        std::setlocale(LC_ALL, "C.UTF-8");
 }
 
 void RunCaptureDialog()
@@ -229,13 +180,12 @@ bool CTZ418App::InitInstance(const QStringList& arguments)
 {
     m_hResourceDll.reset();
 
-    const char* userLocale = std::setlocale(LC_ALL, "");
-    m_szSavedLocale = userLocale ? userLocale : std::setlocale(LC_ALL, nullptr);
+    m_szSavedLocale = platform::SetUserDefaultLocale();
 
     if (ScreenIsTooSmall())
         TandrelMessageBox(QString::fromLatin1(kSmallScreenText));
 
-    if (!AcquireInstanceLock()) {
+    if (!InstanceLock().IsLocked() && !InstanceLock().TryLock(QStringLiteral("PreventSecondInstance"))) {
         // No library is loaded yet: the text comes from the program's own table.
         TandrelMessageBox(CResourceLibrary::Builtin()->LoadString(IDS_RUN_ONE));
         return false;
@@ -262,7 +212,7 @@ bool CTZ418App::InitInstance(const QStringList& arguments)
         return false;
     }
     SetResourceLibrary(std::move(library));
-    SetCLocaleForLcid(m_nLcid);
+    platform::SetLocaleForLcid(m_nLcid);
 
     CreateDocTemplates();
     if (!CreateMainFrame())
@@ -291,8 +241,8 @@ int CTZ418App::ExitInstance()
         m_hResourceDll.reset();
     }
     if (!m_szSavedLocale.empty())
-        std::setlocale(LC_ALL, m_szSavedLocale.c_str());
-    InstanceLock().reset();
+        platform::RestoreLocale(m_szSavedLocale);
+    InstanceLock().Release();
     return 0;
 }
 

@@ -66,12 +66,6 @@ extern CTZ418App theApp;
 
 // LCID of the system's user-interface language: 1033, 1036 or 2052 by QLocale::system(), else 1033.
 int SystemDefaultUILanguage();
-// C locale name of an LCID ("en_US.UTF-8", ...); empty for an LCID without one.
-std::string CLocaleNameForLcid(int lcid);
-// Sets the C locale (all categories) of an LCID, falling back to C.UTF-8 when that locale is not
-// installed; an LCID without a locale name changes nothing.
-void SetCLocaleForLcid(int lcid);
-
 // Runs the New Data Capture dialog (CDlgChooseType) modally with no parent; its result is not
 // looked at. Both New Data Capture and Find bluetooth radio open the dialog through here.
 void RunCaptureDialog();

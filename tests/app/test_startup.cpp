@@ -3,6 +3,7 @@
 #include "app/records.h"
 #include "app/resource_library.h"
 #include "capture/device_identity.h"
+#include "platform/single_instance.h"
 #include "test_startup_support.h"
 
 #include <QDesktopServices>
@@ -148,6 +149,19 @@ INSTANTIATE_TEST_SUITE_P(Settings, LanguageFallbackTest,
         LanguageCase { "otherLcidWithLibrary", true, 1031, true, 1031 },
         LanguageCase { "frenchWithLibrary", true, 1036, true, 1036 }),
     [](const testing::TestParamInfo<LanguageCase>& info) { return info.param.name; });
+
+TEST_F(StartupTest, ASecondCopyShowsTheBuiltInTextAndEnds)
+{
+    folder.AddLanguage(1033);
+    platform::SingleInstanceLock firstCopy;
+    ASSERT_EQ(firstCopy.Acquire(QStringLiteral("PreventSecondInstance")), platform::LockOutcome::Acquired);
+    StartedApp app(folder.Path());
+    EXPECT_FALSE(app.started);
+    EXPECT_TRUE(messages.Saw(QStringLiteral("You have Run one")));
+    EXPECT_EQ(AfxGetMainWnd(), nullptr);
+    EXPECT_EQ(theApp.m_hResourceDll, nullptr);
+    EXPECT_TRUE(firstCopy.IsLocked());
+}
 
 TEST_F(StartupTest, WithoutAnEnglishLibraryTheProgramEnds)
 {
