@@ -1,0 +1,113 @@
+// The connection routines on the Bluetooth link, through the library's test endpoint: the same
+// answers as on the serial port, with the waits of the Bluetooth link.
+#include "capture/protocol.h"
+#include "test_connection_fixture.h"
+#include "wistolink/wistolink.h"
+
+namespace {
+
+using protocol::CmdDeviceInfo;
+using protocol::CmdStatus;
+using Clock = std::chrono::steady_clock;
+
+class BluetoothBench : public LinkBench {
+protected:
+    void SetUp() override
+    {
+        LinkBench::SetUp();
+        g_bSerialLink = 0;
+        m_endpoint = m_dir.filePath(QStringLiteral("link")).toStdString();
+    }
+    void TearDown() override
+    {
+        LinkBench::TearDown();
+        unsetenv("WISTOLINK_ENDPOINT");
+        g_bSerialLink = 1;
+    }
+    recsim::RecorderSim& AddLinkedRecorder(const recsim::RecorderConfig& config)
+    {
+        auto recorder = std::make_unique<recsim::RecorderSim>(config);
+        EXPECT_TRUE(recorder->StartSocket(m_endpoint));
+        setenv("WISTOLINK_ENDPOINT", m_endpoint.c_str(), 1);
+        m_recorders.push_back(std::move(recorder));
+        return *m_recorders.back();
+    }
+
+    std::string m_endpoint;
+};
+
+TEST_F(BluetoothBench, ConnectGetsTheSameAnswersWithTheBluetoothWaits)
+{
+    recsim::RecorderConfig config;
+    config.framesAnnounced = 10;
+    config.countB = 2;
+    recsim::RecorderSim& recorder = AddLinkedRecorder(config);
+    recsim::Faults faults;
+    faults.silences.push_back({ CmdDeviceInfo, -1, 0, 1 });
+    faults.silences.push_back({ CmdStatus, -1, 0, 1 });
+    recorder.SetFaults(faults);
+
+    const auto start = Clock::now();
+    m_link.ConnectDevice();
+
+    EXPECT_EQ(m_link.m_nLinkState, kLinkConnected);
+    EXPECT_EQ(m_link.m_nFramesAnnounced, 10);
+    EXPECT_EQ(m_link.m_nFramesTotal, 12);
+    EXPECT_TRUE(m_messages.isEmpty());
+    EXPECT_FALSE(m_link.m_com.IsOpen());
+    // No port is scanned and none is remembered on this link.
+    EXPECT_TRUE(ReadSettingText(QStringLiteral("DefaultCOM")).isEmpty());
+
+    const auto info = CommandsOf(recorder, CmdDeviceInfo);
+    const auto status = CommandsOf(recorder, CmdStatus);
+    ASSERT_EQ(info.size(), 2u);
+    ASSERT_EQ(status.size(), 2u);
+    // 100 ms after ConnectSocket the first command; its first read 400 ms later found nothing.
+    EXPECT_GE(info[0].when - start, std::chrono::milliseconds(95));
+    EXPECT_GE(MsBetween(info[0], info[1]), 390);
+    EXPECT_LE(MsBetween(info[0], info[1]), 900);
+    // The status reply is first read 700 ms after its command.
+    EXPECT_GE(MsBetween(status[0], status[1]), 690);
+    EXPECT_LE(MsBetween(status[0], status[1]), 1300);
+}
+
+TEST_F(BluetoothBench, NoDataOnTheBluetoothLinkIsStateThree)
+{
+    recsim::RecorderConfig config;
+    config.framesAnnounced = 0;
+    AddLinkedRecorder(config);
+    m_link.ConnectDevice();
+    EXPECT_EQ(m_link.m_nLinkState, kLinkNoData);
+}
+
+TEST_F(BluetoothBench, WithoutALinkConnectFindsNothingAndTheOtherRoutinesSaySo)
+{
+    // A recorder that has gone leaves no link behind.
+    AddLinkedRecorder({});
+    ASSERT_EQ(WSABT_IsConnected(), 1);
+    m_recorders.back()->Stop();
+    unsetenv("WISTOLINK_ENDPOINT");
+    ASSERT_EQ(WSABT_IsConnected(), 0);
+
+    m_link.ConnectDevice();
+    EXPECT_EQ(m_link.m_nLinkState, kLinkNotFound);
+    EXPECT_TRUE(m_messages.isEmpty());
+
+    const QString notConnected = QStringLiteral("No Connected, please connect device!");
+    EXPECT_EQ(m_link.QueryDeviceInfo(), 0);
+    m_link.QueryStatus();
+    EXPECT_EQ(m_link.m_nLinkState, kLinkFailed);
+    int probes = 0;
+    m_link.FindDeviceForDelete(0, 0, [&](const QString&, int, int) {
+        ++probes;
+        return 1;
+    });
+    m_link.FindDeviceForClock(1, 2, 3, 4, [&](const QString&, auto...) {
+        ++probes;
+        return 1;
+    });
+    EXPECT_EQ(probes, 0);
+    EXPECT_EQ(m_messages, QStringList(4, notConnected));
+}
+
+} // namespace
