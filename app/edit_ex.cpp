@@ -83,7 +83,8 @@ void CEditEx::contextMenuEvent(QContextMenuEvent* event)
 void CEditEx::focusOutEvent(QFocusEvent* event)
 {
     QLineEdit::focusOutEvent(event);
-    if (event->reason() != Qt::PopupFocusReason)
+    // A window that is closing takes the focus with it: that is no leaving of the field.
+    if (event->reason() != Qt::PopupFocusReason && !window()->isHidden())
         emit focusLost();
 }
 

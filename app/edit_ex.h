@@ -17,8 +17,8 @@ public:
     static bool IsRefusedKey(const QKeyEvent* event);
 
 signals:
-    // The control lost the keyboard focus (to another control or window, not to a popup): the
-    // moment a dialog checks the field.
+    // The control lost the keyboard focus to another control or window (not to a popup, nor
+    // because its own window is closing): the moment a dialog checks the field.
     void focusLost();
 
 protected:
