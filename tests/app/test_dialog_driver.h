@@ -1,0 +1,82 @@
+// Helpers of the dialog tests: act on a modal dialog once it is open, answer and record message
+// boxes, count the paints of a stand-in view window.
+#pragma once
+
+#include "app/dialog_template.h"
+#include "app/message_box.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QStringList>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+#include <gtest/gtest.h>
+
+// Runs act on the dialog of class Dialog as soon as it is the active modal window.
+template <class Dialog> void WhenOpen(std::function<void(Dialog&)> act)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer, act = std::move(act)] {
+        auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        act(*dialog);
+    });
+    timer->start();
+}
+
+inline void ClickButton(QWidget* dialog, int id)
+{
+    auto* button = GetDlgItemAs<QAbstractButton>(dialog, id);
+    ASSERT_NE(button, nullptr) << "no button " << id;
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+// Answers every message box with OK and keeps its text; OK must be the only button.
+struct MessageRecorder {
+    MessageRecorder()
+    {
+        SetMessageBoxHook([this](const QString& text, QMessageBox::StandardButtons buttons) {
+            texts << text;
+            EXPECT_EQ(buttons, QMessageBox::Ok);
+            return QMessageBox::Ok;
+        });
+    }
+    ~MessageRecorder() { SetMessageBoxHook({}); }
+    MessageRecorder(const MessageRecorder&) = delete;
+    MessageRecorder& operator=(const MessageRecorder&) = delete;
+
+    QStringList texts;
+};
+
+// A shown window standing in for the view: counts its paints.
+class PaintCounter : public QWidget {
+public:
+    PaintCounter()
+    {
+        resize(200, 100);
+        show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(this));
+        Settle();
+    }
+    // Lets pending paints happen and forgets them.
+    void Settle()
+    {
+        QTest::qWait(50);
+        paints = 0;
+    }
+    // Whether a paint comes within the time: generous where one is due, short where none is.
+    bool Repainted(int milliseconds = 2000)
+    {
+        return QTest::qWaitFor([this] { return paints > 0; }, milliseconds);
+    }
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent*) override { ++paints; }
+};
