@@ -313,7 +313,13 @@ TEST_F(RecorderSimTest, CorruptsStatusByteLengthAndEndWordOnRequest)
     faults.lengthFields[CmdStatus] = 28;
     faults.endWordOnFrame = 1;
     faults.strayByteBeforeFrame = { 2 };
+    faults.endFrameAfterFrame = 0;
     sim.SetFaults(faults);
+
+    const Bytes frame0 = Ask(BuildRequestFrameCommand(0, 2, true));
+    EXPECT_EQ(ReplyWord(frame0), 0);
+    const Bytes endFrame = link.ReceiveMessage();
+    EXPECT_EQ(endFrame, (Bytes { 0x55, 0xAA, 0x00, 0xFF, 0xFE, 0x00, 0x00, 0x00 }));
 
     EXPECT_FALSE(IsDeviceInfoHeaderAccepted(Ask(BuildDeviceInfoCommand())));
     ASSERT_TRUE(link.Send(BuildStatusCommand()));

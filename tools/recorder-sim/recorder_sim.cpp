@@ -536,6 +536,10 @@ void RecorderSim::ApplyFrameFaults(int frameNumber, std::vector<std::uint8_t>& f
         frame[5] = static_cast<std::uint8_t>((length >> 8) & 0xFF);
         frame[6] = static_cast<std::uint8_t>(length & 0xFF);
     }
+    if (m_faults.endFrameAfterFrame == frameNumber) {
+        const auto end = protocol::BuildReply(0, protocol::kEndWordLast, {});
+        frame.insert(frame.end(), end.begin(), end.end());
+    }
 }
 
 bool RecorderSim::IsSilenced(std::uint8_t command, int frameNumber)

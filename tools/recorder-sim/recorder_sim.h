@@ -81,6 +81,7 @@ struct Faults {
     std::map<std::uint8_t, int> bytesAfterReply; // per command byte: 0xEE bytes sent after the message
     int extraDataBytes = 0; // 0xEE bytes after the records of every data frame, counted in its length
     std::optional<int> endWordOnFrame; // this frame carries kEndWordLast
+    std::optional<int> endFrameAfterFrame; // this frame is followed by an empty frame with kEndWordLast
     bool paceAtAnnouncedRate = false; // 10 bits a byte at announcedBaud
 };
 
