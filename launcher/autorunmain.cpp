@@ -66,7 +66,7 @@ TFormAutorun::TFormAutorun(LauncherEnvironment environment, QWidget* parent)
 
     DP = environment_.createBrowser(Panel1);
     auto* panelLayout = new QVBoxLayout(Panel1);
-    panelLayout->setContentsMargins(2, 2, 2, 2);
+    panelLayout->setContentsMargins(0, 0, 0, 0);
     panelLayout->addWidget(DP->Widget());
     DP->SetScrollBarsShown(false);
     DP->onTranslateUrl = [this](const QString& url) { return DPTranslateUrl(url); };

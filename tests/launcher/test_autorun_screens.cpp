@@ -1,0 +1,451 @@
+// The real launcher under a virtual X server with a window manager: what it shows, where its
+// window goes, and how its copies meet. Every start of the launcher starts a browser engine, so
+// the starts here are few and shared between checks.
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <algorithm>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <memory>
+#include <optional>
+#include <poll.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int kStartTimeoutMs = 30000;
+
+QString Output(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment)
+{
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(program, arguments);
+    if (!process.waitForFinished(10000)) {
+        process.kill();
+        process.waitForFinished();
+        return {};
+    }
+    return QString::fromLocal8Bit(process.readAllStandardOutput());
+}
+
+// Xvfb on a display number of its own choosing, with openbox on it.
+class XServer {
+public:
+    ~XServer() { Stop(); }
+
+    bool Start()
+    {
+        int fds[2];
+        if (::pipe(fds) != 0)
+            return false;
+        ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+        xvfb_.start("Xvfb",
+            { "-displayfd", QString::number(fds[1]), "-screen", "0", "1024x768x24", "-nolisten", "tcp" });
+        const bool started = xvfb_.waitForStarted(10000);
+        ::close(fds[1]);
+        QByteArray number;
+        pollfd readable { fds[0], POLLIN, 0 };
+        while (started && !number.endsWith('\n') && ::poll(&readable, 1, 10000) > 0) {
+            char c = 0;
+            if (::read(fds[0], &c, 1) != 1)
+                break;
+            number.append(c);
+        }
+        ::close(fds[0]);
+        if (number.trimmed().isEmpty())
+            return false;
+        environment_ = QProcessEnvironment::systemEnvironment();
+        environment_.insert("DISPLAY", ":" + QString::fromLatin1(number.trimmed()));
+        environment_.insert("QT_QPA_PLATFORM", "xcb");
+        for (const char* name :
+            { "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID" })
+            environment_.remove(name);
+        windowManager_.setProcessEnvironment(environment_);
+        windowManager_.start("openbox", {});
+        if (!windowManager_.waitForStarted(10000))
+            return false;
+        QTest::qWait(500);
+        return true;
+    }
+
+    void Stop()
+    {
+        for (QProcess* process : { &windowManager_, &xvfb_ }) {
+            if (process->state() == QProcess::NotRunning)
+                continue;
+            process->terminate();
+            if (!process->waitForFinished(5000)) {
+                process->kill();
+                process->waitForFinished();
+            }
+        }
+    }
+
+    const QProcessEnvironment& Environment() const { return environment_; }
+
+    QImage Screenshot() const
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("screen.png");
+        Output("import", { "-window", "root", file }, environment_);
+        return QImage(file).convertToFormat(QImage::Format_RGB32);
+    }
+
+    QString Tool(const QStringList& arguments) const
+    {
+        return Output("xdotool", arguments, environment_).trimmed();
+    }
+
+private:
+    QProcess xvfb_;
+    QProcess windowManager_;
+    QProcessEnvironment environment_;
+};
+
+struct Geometry {
+    QPoint position;
+    QSize size;
+};
+
+// A launcher folder of our own: a copy of the program under a chosen file name, the shipped
+// icon and an autorun.inf and page written by the test.
+class LauncherCopy {
+public:
+    LauncherCopy(const QString& fileName, const QByteArray& inf, const QByteArray& page)
+    {
+        const QString built = qEnvironmentVariable("TANDREL_LAUNCHER_DIR");
+        program_ = dir_.filePath(fileName);
+        QFile::copy(built + "/autorun", program_);
+        QFile::setPermissions(program_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QDir(dir_.path()).mkpath("html");
+        Write("autorun.inf", inf);
+        Write("html/index.htm", page);
+        Write("html/readme.txt", "read me");
+    }
+
+    QString Program() const { return program_; }
+    QString Path(const QString& relative) const { return dir_.filePath(relative); }
+
+private:
+    void Write(const QString& relative, const QByteArray& content)
+    {
+        QFile file(dir_.filePath(relative));
+        if (file.open(QIODevice::WriteOnly))
+            file.write(content);
+    }
+
+    QTemporaryDir dir_;
+    QString program_;
+};
+
+class AutorunScreens : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (QStandardPaths::findExecutable("Xvfb").isEmpty())
+            return;
+        server_ = new XServer;
+        if (!server_->Start()) {
+            delete server_;
+            server_ = nullptr;
+        }
+    }
+    static void TearDownTestSuite()
+    {
+        delete server_;
+        server_ = nullptr;
+    }
+
+    void SetUp() override
+    {
+        if (QStandardPaths::findExecutable("Xvfb").isEmpty())
+            GTEST_SKIP() << "Xvfb is not installed";
+        ASSERT_NE(server_, nullptr) << "the X server did not start";
+        ASSERT_TRUE(QFile::exists(qEnvironmentVariable("TANDREL_LAUNCHER_DIR") + "/autorun"))
+            << "build the autorun target first";
+        // The desktop's opener is a script that writes down what it was asked to open.
+        QFile opener(bin_.filePath("xdg-open"));
+        ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
+        opener.write(
+            "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + QFile::encodeName(bin_.filePath("opened.log")) + "'\n");
+        opener.close();
+        opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        environment_ = server_->Environment();
+        environment_.insert("PATH", bin_.path() + ":" + environment_.value("PATH"));
+        QDir().mkpath(ScreensFolder());
+    }
+
+    void TearDown() override
+    {
+        for (auto& process : processes_) {
+            if (process->state() != QProcess::NotRunning) {
+                process->kill();
+                process->waitForFinished();
+            }
+        }
+    }
+
+    static QString ScreensFolder() { return QCoreApplication::applicationDirPath() + "/launcher-screens"; }
+
+    QProcess* Launch(const LauncherCopy& copy)
+    {
+        processes_.push_back(std::make_unique<QProcess>());
+        QProcess* process = processes_.back().get();
+        process->setProcessEnvironment(environment_);
+        process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process->setStandardOutputFile(QProcess::nullDevice());
+        process->start(copy.Program(), {});
+        return process;
+    }
+
+    // The visible window of a running launcher.
+    QString WaitForWindow(QProcess* process) const
+    {
+        QString window;
+        (void)QTest::qWaitFor(
+            [&] {
+                window = server_
+                             ->Tool({ "search", "--onlyvisible", "--pid",
+                                 QString::number(process->processId()) })
+                             .section('\n', 0, 0);
+                return !window.isEmpty() || process->state() == QProcess::NotRunning;
+            },
+            kStartTimeoutMs);
+        return window;
+    }
+
+    // The client area of a window, in screen coordinates.
+    Geometry WindowGeometry(const QString& window) const
+    {
+        const QString text = Output("xwininfo", { "-id", window }, environment_);
+        Geometry g;
+        for (const QString& raw : text.split('\n')) {
+            const QString line = raw.trimmed();
+            const int value = line.section(':', 1).trimmed().toInt();
+            if (line.startsWith("Absolute upper-left X:"))
+                g.position.setX(value);
+            else if (line.startsWith("Absolute upper-left Y:"))
+                g.position.setY(value);
+            else if (line.startsWith("Width:"))
+                g.size.setWidth(value);
+            else if (line.startsWith("Height:"))
+                g.size.setHeight(value);
+        }
+        return g;
+    }
+
+    // Waits until the screen shows colour somewhere, and gives that screen and the centre of the
+    // pixels of that colour.
+    std::optional<QPoint> WaitForColour(QRgb colour, QImage* screen = nullptr) const
+    {
+        std::optional<QPoint> centre;
+        (void)QTest::qWaitFor(
+            [&] {
+                const QImage image = server_->Screenshot();
+                qint64 sx = 0, sy = 0, n = 0;
+                for (int y = 0; y < image.height(); y += 2) {
+                    const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+                    for (int x = 0; x < image.width(); x += 2) {
+                        if ((line[x] & 0xffffff) == (colour & 0xffffff)) {
+                            sx += x;
+                            sy += y;
+                            ++n;
+                        }
+                    }
+                }
+                if (n == 0)
+                    return false;
+                centre = QPoint(int(sx / n), int(sy / n));
+                if (screen)
+                    *screen = image;
+                return true;
+            },
+            kStartTimeoutMs);
+        return centre;
+    }
+
+    void Click(const QPoint& at) const
+    {
+        server_->Tool({ "mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1" });
+    }
+
+    QStringList Opened() const
+    {
+        QFile log(bin_.filePath("opened.log"));
+        if (!log.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromLocal8Bit(log.readAll()).split('\n', Qt::SkipEmptyParts);
+    }
+
+    static XServer* server_;
+    QTemporaryDir bin_;
+    QProcessEnvironment environment_;
+    std::vector<std::unique_ptr<QProcess>> processes_;
+};
+
+XServer* AutorunScreens::server_ = nullptr;
+
+const QByteArray kLinkPage
+    = "<html><body style=\"margin:0;background:#ffffff\">"
+      "<a href=\"macro:cdrompath\\html\\readme.txt\" style=\"position:absolute;left:20px;"
+      "top:20px;width:200px;height:60px;background:#00c000\"></a>"
+      "<a href=\"macro:cdrompath\\html\\missing.txt\" style=\"position:absolute;left:20px;"
+      "top:100px;width:200px;height:60px;background:#0000c0\"></a>"
+      "<a href=\"macro:close\" style=\"position:absolute;left:20px;top:180px;width:200px;"
+      "height:60px;background:#c00000\"></a></body></html>";
+
+TEST_F(AutorunScreens, StartPageLinksOpenFilesAndClose)
+{
+    const LauncherCopy copy("autorun",
+        "[autorun]\r\ntitle=Lorvane - Autorun\r\nhtml=.\\html\\index.htm\r\n"
+        "width=400\r\nheight=300\r\ncenter=true\r\nborder=1\r\n",
+        kLinkPage);
+    QProcess* launcher = Launch(copy);
+    const QString window = WaitForWindow(launcher);
+    ASSERT_FALSE(window.isEmpty());
+    EXPECT_EQ(server_->Tool({ "getwindowname", window }), "Lorvane - Autorun");
+    const Geometry geometry = WindowGeometry(window);
+    EXPECT_EQ(geometry.size, QSize(400, 300));
+    // Centred on the 1024 x 768 screen; the frame the window manager adds moves it a little.
+    EXPECT_NEAR(geometry.position.x() + 200, 512, 10);
+    EXPECT_NEAR(geometry.position.y() + 150, 384, 30);
+
+    QImage screen;
+    const std::optional<QPoint> readme = WaitForColour(qRgb(0, 0xc0, 0), &screen);
+    ASSERT_TRUE(readme);
+    screen.save(ScreensFolder() + "/start-page.png");
+    // The browser sits 2 pixels inside the client area, behind the panel's bevel.
+    const QPoint expected = geometry.position + QPoint(2 + 20 + 100, 2 + 20 + 30);
+    EXPECT_NEAR(readme->x(), expected.x(), 2);
+    EXPECT_NEAR(readme->y(), expected.y(), 2);
+
+    Click(*readme);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !Opened().isEmpty(); }, 10000));
+    EXPECT_EQ(
+        Opened(), QStringList { "file://" + QFileInfo(copy.Path("html/readme.txt")).canonicalFilePath() });
+
+    // A link to a missing file does nothing and brings no error page: the page stays.
+    Click(*WaitForColour(qRgb(0, 0, 0xc0)));
+    QTest::qWait(2000);
+    EXPECT_TRUE(WaitForColour(qRgb(0, 0xc0, 0)));
+    EXPECT_EQ(Opened().size(), 1);
+    EXPECT_EQ(launcher->state(), QProcess::Running);
+
+    Click(*WaitForColour(qRgb(0xc0, 0, 0)));
+    ASSERT_TRUE(launcher->waitForFinished(15000));
+    EXPECT_EQ(launcher->exitCode(), 0);
+}
+
+TEST_F(AutorunScreens, ErrorPageAndItsCloseLink)
+{
+    const LauncherCopy copy(
+        "autorun", "[autorun]\r\ntitle=Error\r\nhtml=index.htm\r\nwidth=500\r\nheight=300\r\n", kLinkPage);
+    QProcess* launcher = Launch(copy);
+    ASSERT_FALSE(WaitForWindow(launcher).isEmpty());
+    QImage screen;
+    const std::optional<QPoint> text = WaitForColour(qRgb(0x99, 0x99, 0x99), &screen);
+    ASSERT_TRUE(text);
+    screen.save(ScreensFolder() + "/error-page.png");
+    const std::optional<QPoint> close = WaitForColour(qRgb(0x00, 0x66, 0x99));
+    ASSERT_TRUE(close);
+    EXPECT_GT(close->y(), text->y()); // "Close" under the message
+    EXPECT_NEAR(close->x(), text->x(), 20);
+    Click(*close);
+    ASSERT_TRUE(launcher->waitForFinished(15000));
+    EXPECT_EQ(launcher->exitCode(), 0);
+}
+
+TEST_F(AutorunScreens, BorderlessAndFullScreenWindows)
+{
+    const QByteArray page = "<html><body style=\"margin:0;background:#3366cc\"></body></html>";
+    const LauncherCopy borderless("autorun",
+        "title=Plain\nhtml=.\\html\\index.htm\nborder=2\nleft=100\ntop=50\nwidth=300\nheight=200\n", page);
+    QProcess* plain = Launch(borderless);
+    const QString window = WaitForWindow(plain);
+    ASSERT_FALSE(window.isEmpty());
+    const Geometry geometry = WindowGeometry(window);
+    EXPECT_EQ(geometry.position, QPoint(100, 50));
+    EXPECT_EQ(geometry.size, QSize(300, 200));
+    QImage screen;
+    ASSERT_TRUE(WaitForColour(qRgb(0x33, 0x66, 0xcc), &screen));
+    screen.save(ScreensFolder() + "/borderless.png");
+    EXPECT_EQ(screen.pixel(250, 150) & 0xffffff, 0x3366ccu);
+    EXPECT_NE(screen.pixel(98, 48) & 0xffffff, 0x3366ccu);
+    plain->kill();
+    plain->waitForFinished();
+
+    const LauncherCopy full(
+        "autorun", "title=Full\nhtml=.\\html\\index.htm\nborder=3\ncenter=true\nleft=100\ntop=50\n", page);
+    QProcess* fullScreen = Launch(full);
+    const QString fullWindow = WaitForWindow(fullScreen);
+    ASSERT_FALSE(fullWindow.isEmpty());
+    const Geometry fullGeometry = WindowGeometry(fullWindow);
+    EXPECT_EQ(fullGeometry.position, QPoint(0, 0));
+    EXPECT_EQ(fullGeometry.size, QSize(1024, 768));
+}
+
+TEST_F(AutorunScreens, OneRunningCopyPerProgramFileName)
+{
+    const QByteArray inf = "title=Lorvane - Autorun\nhtml=.\\html\\index.htm\nwidth=300\nheight=200\n";
+    const QByteArray page = "<html><body style=\"background:#ffffff\"></body></html>";
+    const LauncherCopy first("autorun", inf, page);
+    const LauncherCopy elsewhere("autorun", inf, page);
+    const LauncherCopy renamed("autorun-renamed", inf, page);
+
+    // Five copies started at once leave one.
+    std::vector<QProcess*> five;
+    for (int i = 0; i < 5; ++i)
+        five.push_back(Launch(first));
+    (void)QTest::qWaitFor(
+        [&] {
+            return std::count_if(five.begin(), five.end(), [](QProcess* p) {
+                return p->state() == QProcess::NotRunning;
+            }) >= 4;
+        },
+        60000);
+    QTest::qWait(2000);
+    std::vector<QProcess*> running;
+    for (QProcess* p : five) {
+        if (p->state() != QProcess::NotRunning)
+            running.push_back(p);
+    }
+    ASSERT_EQ(running.size(), 1u);
+
+    // A copy killed outright does not keep the next one from starting.
+    running[0]->kill();
+    running[0]->waitForFinished();
+    QProcess* survivor = Launch(first);
+    const QString window = WaitForWindow(survivor);
+    ASSERT_FALSE(window.isEmpty());
+    QTest::qWait(1500);
+    EXPECT_EQ(survivor->state(), QProcess::Running);
+
+    // A second copy of the same file name from another folder ends and raises the first.
+    server_->Tool({ "windowminimize", "--sync", window });
+    EXPECT_TRUE(Output("xprop", { "-id", window, "WM_STATE" }, environment_).contains("Iconic"));
+    QProcess* second = Launch(elsewhere);
+    ASSERT_TRUE(second->waitForFinished(kStartTimeoutMs));
+    EXPECT_EQ(second->exitCode(), 0);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return Output("xprop", { "-id", window, "WM_STATE" }, environment_).contains("Normal");
+        },
+        10000));
+
+    // A copy under another file name runs beside it.
+    QProcess* other = Launch(renamed);
+    EXPECT_FALSE(WaitForWindow(other).isEmpty());
+    QTest::qWait(1500);
+    EXPECT_EQ(other->state(), QProcess::Running);
+    EXPECT_EQ(survivor->state(), QProcess::Running);
+}
+
+} // namespace
