@@ -55,13 +55,16 @@ bool MakeFolders(const std::string& path)
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-// Tightens the mode of an existing path of ours; a path of someone else is left alone.
+// Takes from an existing path of ours every permission beyond mode (never adds one); a path of
+// someone else is left alone.
 void RestrictMode(const std::string& path, mode_t mode)
 {
     struct stat info { };
-    if (lstat(path.c_str(), &info) == 0 && !S_ISLNK(info.st_mode) && info.st_uid == geteuid()
-        && (info.st_mode & 07777) != mode)
-        chmod(path.c_str(), mode);
+    if (lstat(path.c_str(), &info) != 0 || S_ISLNK(info.st_mode) || info.st_uid != geteuid())
+        return;
+    const mode_t current = info.st_mode & 07777;
+    if ((current & mode) != current)
+        chmod(path.c_str(), current & mode);
 }
 
 // Makes sure the database file exists with mode 0600 before SQLite ever writes to it.

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using platform::CreateRegistryKey;
 using platform::RegistryKey;
@@ -190,6 +191,21 @@ TEST_F(Registry, CorruptDatabaseReadsNothingAndIsNotOverwritten)
     QFile file(QString::fromStdString(platform::RegistryDatabasePath()));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), garbage);
+}
+
+TEST_F(Registry, UnreadableDatabaseStaysUnreadable)
+{
+    ASSERT_TRUE(CreateRegistryKey(kKey));
+    const std::string path = platform::RegistryDatabasePath();
+    ASSERT_EQ(chmod(path.c_str(), 0), 0);
+    const bool privileged = geteuid() == 0; // permissions do not bind the superuser
+    const auto key = RegistryKey::Open(kKey);
+    EXPECT_EQ(ModeOf(path), 0u) << "opening never widens the file's permissions";
+    if (!privileged) {
+        EXPECT_EQ(key, nullptr);
+        EXPECT_FALSE(CreateRegistryKey(kKey));
+    }
+    chmod(path.c_str(), 0600);
 }
 
 // Two programs writing the same database at once: every write of both lands.
