@@ -196,19 +196,20 @@ TEST_F(RecorderSimTest, AnswersDeviceInformationAndStatus)
 struct FrameCase {
     int deviceType;
     bool serialLink;
+    bool overPty;
 };
 
 class RecorderSimFrames : public testing::TestWithParam<FrameCase> { };
 
 TEST_P(RecorderSimFrames, ServeFramesThatDecodeBackToTheRecordings)
 {
-    const auto [deviceType, serialLink] = GetParam();
+    const auto [deviceType, serialLink, overPty] = GetParam();
     const RecorderConfig config = TwoRecordings(deviceType);
     RecorderSim sim(config);
     Link link;
     QTemporaryDir dir;
-    if (serialLink) {
-        ASSERT_TRUE(sim.StartPty());
+    if (overPty) {
+        ASSERT_TRUE(sim.StartPty(serialLink ? LinkKind::Serial : LinkKind::Bluetooth));
         link = Link::OpenPty(sim.SlavePath(), B115200);
     } else {
         const std::string path = dir.filePath("bt.sock").toStdString();
@@ -232,9 +233,10 @@ TEST_P(RecorderSimFrames, ServeFramesThatDecodeBackToTheRecordings)
     EXPECT_EQ(log[3].frameNumber, 3);
 }
 
+// Device type 3 is the one whose serial frame requests go low byte first.
 INSTANTIATE_TEST_SUITE_P(Sim, RecorderSimFrames,
-    testing::Values(
-        FrameCase { 2, true }, FrameCase { 3, true }, FrameCase { 3, false }, FrameCase { 1, false }));
+    testing::Values(FrameCase { 2, true, true }, FrameCase { 3, true, true }, FrameCase { 3, false, false },
+        FrameCase { 1, false, false }, FrameCase { 3, false, true }));
 
 TEST_F(RecorderSimTest, FrameBeyondTheLastEndsTheDownloadWithoutData)
 {

@@ -142,7 +142,7 @@ RecorderSim::~RecorderSim()
     Stop();
 }
 
-bool RecorderSim::StartPty()
+bool RecorderSim::StartPty(LinkKind link)
 {
     Stop();
     m_masterFd = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -158,7 +158,8 @@ bool RecorderSim::StartPty()
         return false;
     }
     m_slavePath = name;
-    m_serialLink = true;
+    m_serialLink = link == LinkKind::Serial;
+    m_onPty = true;
     return StartThreads();
 }
 
@@ -179,6 +180,7 @@ bool RecorderSim::StartSocket(const std::string& path)
     }
     m_socketPath = path;
     m_serialLink = false;
+    m_onPty = false;
     return StartThreads();
 }
 
@@ -385,7 +387,7 @@ void RecorderSim::ReaderLoop()
     std::shared_ptr<SharedFd> client;
     while (!m_stop) {
         pollfd fds[3] = { { m_wakeFd, POLLIN, 0 }, { -1, POLLIN, 0 }, { -1, POLLIN, 0 } };
-        fds[1].fd = m_serialLink ? m_masterFd : (client ? client->fd : -1);
+        fds[1].fd = m_onPty ? m_masterFd : (client ? client->fd : -1);
         fds[2].fd = m_listenFd;
         if (::poll(fds, 3, 100) < 0 && errno != EINTR)
             break;
@@ -408,10 +410,10 @@ void RecorderSim::ReaderLoop()
         std::uint8_t buffer[4096];
         const ssize_t got = ::read(fds[1].fd, buffer, sizeof buffer);
         if (got > 0) {
-            const std::uint32_t speed = m_serialLink ? ReadLineSpeed(m_slaveFd) : 0;
+            const std::uint32_t speed = m_onPty ? ReadLineSpeed(m_slaveFd) : 0;
             input.insert(input.end(), buffer, buffer + got);
             HandleInput(input, speed);
-        } else if (!m_serialLink && (got == 0 || (errno != EAGAIN && errno != EINTR))) {
+        } else if (!m_onPty && (got == 0 || (errno != EAGAIN && errno != EINTR))) {
             client.reset(); // the client went away; wait for the next one
             std::lock_guard lock(m_mutex);
             m_client.reset();
@@ -625,19 +627,19 @@ bool RecorderSim::WriteAll(const std::vector<std::uint8_t>& bytes, std::uint64_t
 bool RecorderSim::WriteRaw(const std::uint8_t* data, std::size_t size, std::uint64_t connection)
 {
     std::shared_ptr<SharedFd> client;
-    if (!m_serialLink) {
+    if (!m_onPty) {
         std::lock_guard lock(m_mutex);
         if (connection != m_connection || !m_client)
             return false;
         client = m_client;
     }
-    const int fd = m_serialLink ? m_masterFd : client->fd;
+    const int fd = m_onPty ? m_masterFd : client->fd;
     std::size_t done = 0;
     while (done < size) {
         if (m_stop)
             return false;
-        const ssize_t n = m_serialLink ? ::write(fd, data + done, size - done)
-                                       : ::send(fd, data + done, size - done, MSG_NOSIGNAL);
+        const ssize_t n = m_onPty ? ::write(fd, data + done, size - done)
+                                  : ::send(fd, data + done, size - done, MSG_NOSIGNAL);
         if (n > 0) {
             done += static_cast<std::size_t>(n);
             continue;

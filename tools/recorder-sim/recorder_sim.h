@@ -38,6 +38,11 @@ struct SharedFd;
 using Milliseconds = std::chrono::milliseconds;
 using Clock = std::chrono::steady_clock;
 
+enum class LinkKind {
+    Serial,
+    Bluetooth,
+};
+
 struct RecorderConfig {
     int deviceType = 2;
     std::uint32_t announcedBaud = 115200;
@@ -106,8 +111,10 @@ public:
     RecorderSim(const RecorderSim&) = delete;
     RecorderSim& operator=(const RecorderSim&) = delete;
 
-    // Opens a pseudo-terminal and serves its master side; false when it could not be opened.
-    bool StartPty();
+    // Opens a pseudo-terminal and serves its master side; false when it could not be opened. A
+    // pseudo-terminal may also stand for the Bluetooth library's endpoint, whose frame requests
+    // carry the frame number high byte first for every device type.
+    bool StartPty(LinkKind link = LinkKind::Serial);
     // Listens on a Unix stream socket at path and serves one client at a time.
     bool StartSocket(const std::string& path);
     void Stop();
@@ -183,7 +190,8 @@ private:
     bool m_writing = false;
 
     std::atomic<bool> m_stop { false };
-    bool m_serialLink = true;
+    bool m_serialLink = true; // how frame numbers are read
+    bool m_onPty = true; // a pseudo-terminal, or else a socket
     std::string m_slavePath;
     std::string m_socketPath;
     int m_masterFd = -1;
