@@ -2,8 +2,11 @@
 #include "launcher/message_box.h"
 #include "support_fixtures.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QImage>
 #include <QMenu>
 #include <QScreen>
 #include <QSystemTrayIcon>
@@ -271,6 +274,12 @@ TEST_F(AutorunWindow, TrayClickAndMenuHideShowAndClose)
     for (QAction* action : form->TrayMenu()->actions())
         texts << (action->isSeparator() ? "-" : action->text());
     EXPECT_EQ(texts, (QStringList { "Minimize", "Show", "-", "Close" }));
+    // The menu as the tray shows it; no tray is needed to draw it.
+    const QImage menu = form->TrayMenu()->grab().toImage();
+    ASSERT_FALSE(menu.isNull());
+    QDir().mkpath(QCoreApplication::applicationDirPath() + "/launcher-screens");
+    menu.save(QCoreApplication::applicationDirPath() + "/launcher-screens/tray-menu.png");
+    EXPECT_GT(menu.height(), 3 * QFontMetrics(form->TrayMenu()->font()).height());
 
     form->TrayClick();
     EXPECT_FALSE(form->isVisible());
