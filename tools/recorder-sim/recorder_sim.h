@@ -50,7 +50,8 @@ struct RecorderConfig {
     std::array<std::uint8_t, 3> version1 { 1, 0, 0 };
     std::array<std::uint8_t, 3> version2 { 1, 0, 0 };
     // Recordings by ID (1 to 127). The data frames carry them in ID order, recordsPerFrame
-    // records to a frame (512 gives L = 4,096).
+    // records to a frame (512 gives L = 4,096, at most 524 fit). Samples go out as they are,
+    // with their own id fields: a sample with id 0 makes a record the program skips.
     std::map<int, std::vector<SampleRecord>> recordings;
     int recordsPerFrame = 512;
     // Count A of the status reply; by default the number of frames the recordings fill.
