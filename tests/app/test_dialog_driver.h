@@ -14,18 +14,20 @@
 #include <functional>
 #include <gtest/gtest.h>
 
-// Runs act on the dialog of class Dialog as soon as it is the active modal window.
+// Runs act on the dialog of class Dialog as soon as it is the active modal window; gives up
+// after ten seconds, so that a dialog that never opened cannot be acted on by a later test.
 template <class Dialog> void WhenOpen(std::function<void(Dialog&)> act)
 {
     auto* timer = new QTimer;
     timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, act = std::move(act)] {
+    QObject::connect(timer, &QTimer::timeout, [timer, tries = 0, act = std::move(act)]() mutable {
         auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
-        if (!dialog)
+        if (!dialog && ++tries < 2000)
             return;
         timer->stop();
         timer->deleteLater();
-        act(*dialog);
+        if (dialog)
+            act(*dialog);
     });
     timer->start();
 }
