@@ -58,7 +58,8 @@ void SingleInstanceLock::Release()
 QString SingleInstanceLock::LockFolder()
 {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime && runtime[0] == '/')
+    struct stat info { };
+    if (runtime && runtime[0] == '/' && stat(runtime, &info) == 0 && S_ISDIR(info.st_mode))
         return QString::fromLocal8Bit(runtime);
     const std::string fallback
         = QDir::tempPath().toStdString() + "/tandrel-runtime-" + std::to_string(geteuid());

@@ -28,7 +28,7 @@ public:
     void Release();
 
     // $XDG_RUNTIME_DIR, or a private folder of this user (mode 0700) in the temporary folder when it
-    // is unset; empty when neither can be had safely.
+    // is unset or names no folder; empty when neither can be had safely.
     static QString LockFolder();
 
 private:

@@ -106,8 +106,11 @@ TEST(SingleInstance, OnlyPlainFileNamesAreLocked)
 TEST(SingleInstance, WithoutRuntimeFolderAPrivateOneIsUsed)
 {
     const std::string saved = std::getenv("XDG_RUNTIME_DIR");
+    setenv("XDG_RUNTIME_DIR", (saved + "/missing").c_str(), 1);
+    const QString forMissingFolder = SingleInstanceLock::LockFolder();
     unsetenv("XDG_RUNTIME_DIR");
     const QString folder = SingleInstanceLock::LockFolder();
+    EXPECT_EQ(forMissingFolder, folder);
     SingleInstanceLock lock;
     const LockOutcome outcome = lock.Acquire("TandrelFallbackTest");
     lock.Release();
