@@ -2,7 +2,10 @@
 // Unix socket) and prints every command it receives until it is interrupted.
 //
 //   recorder-sim [--type N] [--baud N] [--ids N] [--seconds N] [--socket PATH] [--dev-dir DIR]
+//                [--link serial|bluetooth]
 //
+// --link bluetooth makes the pseudo-terminal stand for the Bluetooth library's endpoint
+// (WISTOLINK_ENDPOINT), whose frame requests always carry the frame number high byte first.
 // With --dev-dir it also creates DIR/ttyUSB0 pointing at the pseudo-terminal and DIR/ports.txt,
 // ready for TANDREL_DEV_DIR and TANDREL_PORT_LIST.
 #include "tools/recorder-sim/recorder_sim.h"
@@ -31,6 +34,7 @@ struct Options {
     int seconds = 3600;
     std::string socketPath;
     std::string devDir;
+    recsim::LinkKind link = recsim::LinkKind::Serial;
 };
 
 bool ParseNumber(const char* text, long low, long high, long& value)
@@ -61,6 +65,10 @@ bool ParseOptions(int argc, char** argv, Options& options)
             options.socketPath = value;
         else if (name == "--dev-dir")
             options.devDir = value;
+        else if (name == "--link"
+            && (std::strcmp(value, "serial") == 0 || std::strcmp(value, "bluetooth") == 0))
+            options.link
+                = std::strcmp(value, "serial") == 0 ? recsim::LinkKind::Serial : recsim::LinkKind::Bluetooth;
         else
             return false;
     }
@@ -107,7 +115,8 @@ int main(int argc, char** argv)
         config.recordings[id] = recsim::MakeRecording(id, options.seconds);
 
     recsim::RecorderSim sim(config);
-    const bool started = options.socketPath.empty() ? sim.StartPty() : sim.StartSocket(options.socketPath);
+    const bool started
+        = options.socketPath.empty() ? sim.StartPty(options.link) : sim.StartSocket(options.socketPath);
     if (!started) {
         std::fprintf(stderr, "recorder-sim: cannot open the link: %s\n", std::strerror(errno));
         return 1;
