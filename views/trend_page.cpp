@@ -20,7 +20,7 @@ const QString kTimeWidthSample = QStringLiteral("23:56:00");
 // A one-line cell from x to right whose height is the selected font's line.
 TrendRect LineCell(const QPainter& dc, int x, int top, int right)
 {
-    return TrendRect { x, top, right, top + dc.fontMetrics().height() };
+    return TrendRect { x, top, right, top + FontCellHeight(dc.font()) };
 }
 
 int WidthIn(QPainter& dc, const QFont& font, const QString& text)
@@ -62,6 +62,7 @@ void DrawChannelCurve(QPainter& dc, qint64 firstSample, int left, int right, con
     if (points.size() < 2)
         return;
     PenScope pen(dc, SolidPen(color));
+    // Every sample's point is drawn, the page's last one included.
     dc.drawPolyline(points.data(), static_cast<int>(points.size()));
 }
 } // namespace

@@ -1,36 +1,37 @@
 #include "views/trend_paint.h"
 
 #include <QFontMetrics>
+#include <QImage>
 #include <QPainter>
 
 void DrawTextInCell(QPainter& painter, const QString& text, const TrendRect& cell, unsigned format)
 {
     if (cell.IsEmpty() || text.isEmpty())
         return;
-    const QFontMetrics metrics = painter.fontMetrics();
+    const QFont font = painter.font();
     int x = cell.left;
     if (format & kTextCenter)
-        x = cell.left + (cell.Width() - metrics.horizontalAdvance(text)) / 2;
+        x = cell.left + (cell.Width() - QFontMetrics(font).horizontalAdvance(text)) / 2;
     int y = cell.top;
     if ((format & kTextSingleLine) && (format & kTextVCenter))
-        y = cell.top + (cell.Height() - metrics.height()) / 2;
+        y = cell.top + (cell.Height() - FontCellHeight(font)) / 2;
 
     painter.save();
     painter.setClipRect(cell.ToQRect());
     painter.setPen(SolidPen(Qt::black));
     painter.setBackgroundMode(Qt::TransparentMode);
-    painter.drawText(QPoint(x, y + metrics.ascent()), text);
+    painter.drawText(QPoint(x, y + qRound(QFontMetricsF(font).ascent())), text);
     painter.restore();
 }
 
 int TextWidth(const QPainter& painter, const QString& text)
 {
-    return painter.fontMetrics().horizontalAdvance(text);
+    return QFontMetrics(painter.font()).horizontalAdvance(text);
 }
 
 int AverageCharWidth(const QPainter& painter)
 {
-    return painter.fontMetrics().averageCharWidth();
+    return QFontMetrics(painter.font()).averageCharWidth();
 }
 
 void FillRect(QPainter& painter, const TrendRect& rect, const QColor& color)
@@ -51,9 +52,23 @@ void DrawRaisedOuterEdge(QPainter& painter, const TrendRect& rect)
     painter.fillRect(QRect(lastX, rect.top, 1, rect.Height()), kEdgeDark);
 }
 
+namespace {
+// The pixel before to on the way from from.
+int StepBack(int from, int to)
+{
+    return from < to ? to - 1 : (from > to ? to + 1 : to);
+}
+} // namespace
+
 void DrawLineTo(QPainter& painter, int x1, int y1, int x2, int y2)
 {
-    // Flat caps leave the end point out, as the page's line drawing expects.
+    if (x1 == x2 && y1 == y2)
+        return;
+    if (painter.pen().width() <= 1 && (x1 == x2 || y1 == y2)) {
+        // Qt draws both end points of a thin line: stop one pixel short.
+        painter.drawLine(x1, y1, StepBack(x1, x2), StepBack(y1, y2));
+        return;
+    }
     painter.drawLine(x1, y1, x2, y2);
 }
 
@@ -63,7 +78,7 @@ QPen SolidPen(const QColor& color, int width)
     pen.setStyle(Qt::SolidLine);
     if (width <= 1) {
         pen.setWidth(1);
-        pen.setCapStyle(Qt::FlatCap); // a line ends before its end point
+        pen.setCapStyle(Qt::SquareCap); // a thin line covers both of its end points
     } else {
         pen.setWidth(width);
         pen.setCapStyle(Qt::RoundCap);
@@ -96,6 +111,17 @@ FontScope::~FontScope()
     m_painter.setFont(m_previous);
 }
 
+QImage NewPageBitmap(int width, int height)
+{
+    return QImage(width, height, QImage::Format_RGB32);
+}
+
+int FontCellHeight(const QFont& font)
+{
+    const QFontMetricsF metrics(font);
+    return qRound(metrics.ascent() + metrics.descent());
+}
+
 QFont FontForCellHeight(int cellHeight, int weight, bool italic)
 {
     QFont font(QStringLiteral("Liberation Sans"));
@@ -103,12 +129,11 @@ QFont FontForCellHeight(int cellHeight, int weight, bool italic)
     font.setWeight(weight >= 700 ? QFont::Bold : QFont::Normal);
     font.setItalic(italic);
     font.setKerning(false);
-    int pixelSize = std::max(1, cellHeight);
-    for (; pixelSize > 1; --pixelSize) {
-        font.setPixelSize(pixelSize);
-        if (QFontMetrics(font).height() <= cellHeight)
-            break;
-    }
-    font.setPixelSize(pixelSize);
+
+    // The face's cell in em units, measured at a large size, gives the em size of the cell.
+    constexpr int kLargePixels = 1000;
+    font.setPixelSize(kLargePixels);
+    const double cellPerEm = FontCellHeight(font) / static_cast<double>(kLargePixels);
+    font.setPixelSize(std::max(1, qRound(cellHeight / (cellPerEm > 0 ? cellPerEm : 1.0))));
     return font;
 }

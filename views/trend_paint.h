@@ -6,6 +6,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QImage>
 #include <QPen>
 #include <QRect>
 #include <QString>
@@ -54,7 +55,8 @@ void FillRect(QPainter& painter, const TrendRect& rect, const QColor& color);
 // The thin raised border of a box: light top and left, dark bottom and right, one pixel wide.
 void DrawRaisedOuterEdge(QPainter& painter, const TrendRect& rect);
 
-// A line from (x1, y1) to (x2, y2) in the current pen; the end point itself is not drawn.
+// A line from (x1, y1) to (x2, y2) in the current pen. A thin straight line leaves its end point
+// out; a slanted one and a wide one cover it.
 void DrawLineTo(QPainter& painter, int x1, int y1, int x2, int y2);
 
 // Colours of the raised edge.
@@ -90,6 +92,11 @@ private:
     QFont m_previous;
 };
 
-// The page face ("Arial", drawn with its metric twin) at the largest pixel size whose cell height
-// (ascent plus descent) does not exceed cellHeight. weight: 0 default, 700 bold.
+// The page bitmap of one paint.
+QImage NewPageBitmap(int width, int height);
+
+// The cell height of a font: its ascent plus its descent, rounded to whole pixels.
+int FontCellHeight(const QFont& font);
+// The page face ("Arial", drawn with its metric twin) at the size whose cell height is
+// cellHeight. weight: 0 default, 700 bold.
 QFont FontForCellHeight(int cellHeight, int weight, bool italic);

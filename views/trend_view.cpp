@@ -129,7 +129,7 @@ bool CTZ418TrendView::PaintPageBuffer()
     UpdatePageGeometry(m_rcClient.Width());
     if (!m_dcMem || m_rcClient.IsEmpty())
         return false;
-    m_dcMem->bitmap = QImage(m_rcClient.Width(), m_rcClient.Height(), QImage::Format_RGB32);
+    m_dcMem->bitmap = NewPageBitmap(m_rcClient.Width(), m_rcClient.Height());
     QPainter dc(&m_dcMem->bitmap);
     dc.setPen(SolidPen(Qt::black));
     FillRect(dc, m_rcClient, kTrendPageColor);

@@ -1,4 +1,5 @@
 // The trend page as pixels: layout, colours, curves, scales, time labels and the header dates.
+#include "app/resource_library.h"
 #include "support_trend.h"
 
 #include <QPainter>
@@ -20,7 +21,7 @@ constexpr int kPulseBottom = 653;
 QImage ExpectedCell(
     const QFont& font, const QString& text, const TrendRect& cell, const QColor& background, unsigned format)
 {
-    QImage image(cell.Width(), cell.Height(), QImage::Format_RGB32);
+    QImage image = NewPageBitmap(cell.Width(), cell.Height());
     image.fill(background);
     QPainter painter(&image);
     painter.setFont(font);
@@ -121,4 +122,133 @@ TEST(TrendPage, TimeLabelsShowEachSamplesOwnStamp)
     }
     const QRect firstLabel(kChartLeft + 60 - 25, kSpO2Bottom + 7, 50, 10);
     EXPECT_FALSE(AllPixelsOf(page, firstLabel, kTrendSpO2PanelColor)) << "the label is drawn at all";
+}
+
+TEST(TrendPage, SpO2AboveHundredIsDrawnOnTheTopEdge)
+{
+    struct Case {
+        int spo2;
+        int row;
+    };
+    const Case cases[] = { { 127, kSpO2Top }, { 100, kSpO2Top }, { 97, 280 }, { 0, kSpO2Bottom } };
+    for (const Case& c : cases) {
+        LoadConstantRecording(900, c.spo2, 72);
+        TrendHarness harness(kWidth, kHeight);
+        const QImage page = harness.Paint();
+        EXPECT_EQ(page.pixelColor(500, c.row), kTrendSpO2CurveColor) << "SpO2 " << c.spo2;
+        EXPECT_FALSE(AnyPixelOf(page, QRect(500, 209, 1, c.row - 209), kTrendSpO2CurveColor))
+            << "SpO2 " << c.spo2;
+    }
+}
+
+// A recording shorter than a page: the curves end in the column of the last sample.
+TEST(TrendPage, CurvesEndAtTheLastSample)
+{
+    LoadConstantRecording(100, 97, 72);
+    TrendHarness harness(kWidth, kHeight);
+    const QImage page = harness.Paint();
+    EXPECT_EQ(page.pixelColor(kChartLeft + 1, 280), kTrendSpO2CurveColor);
+    EXPECT_EQ(page.pixelColor(kChartLeft + 99, 280), kTrendSpO2CurveColor);
+    EXPECT_FALSE(AnyPixelOf(page, QRect(kChartLeft + 100, kSpO2Top, 841 - 100, 141), kTrendSpO2CurveColor));
+    EXPECT_EQ(page.pixelColor(kChartLeft + 99, 620), kBlack);
+    EXPECT_TRUE(AllPixelsOf(page, QRect(kChartLeft + 100, 615, 841 - 100, 10), kTrendPulsePanelColor));
+}
+
+// The last column of a page shows the first sample of the next page, which starts its curve there.
+TEST(TrendPage, NeighbouringPagesShareTheirEdgeSample)
+{
+    LoadRecording(2000, [](int i) { return std::pair(i == 840 ? 60 : 95, 72); });
+    const int edgeRow = CTZ418TrendView::SpO2Row(kSpO2Bottom, 60, 140);
+    const int plainRow = CTZ418TrendView::SpO2Row(kSpO2Bottom, 95, 140);
+    TrendHarness harness(kWidth, kHeight);
+    QImage page = harness.Paint();
+    EXPECT_EQ(page.pixelColor(kChartLeft + 840, edgeRow), kTrendSpO2CurveColor) << "page 0, last column";
+
+    harness.View().OnPageDown();
+    page = harness.Paint();
+    EXPECT_EQ(page.pixelColor(kChartLeft + 1, edgeRow), kTrendSpO2CurveColor)
+        << "page 1 starts at sample 840";
+    EXPECT_EQ(page.pixelColor(kChartLeft + 1, plainRow), kTrendSpO2CurveColor) << "then sample 841";
+    EXPECT_FALSE(AnyPixelOf(page, QRect(kChartLeft + 3, edgeRow, 838, 1), kTrendSpO2CurveColor));
+}
+
+// The third page of 1,801 samples at 900 per page holds only the last sample, already drawn as the
+// end of page 2; a page beyond the data (after widening the window) is empty as well.
+TEST(TrendPage, PagesWithoutDataDrawNoCurveAndNoLabels)
+{
+    struct Case {
+        int width;
+        int page;
+    };
+    for (const Case& c : { Case { 1024, 2 }, Case { kWidth, 7 } }) {
+        LoadConstantRecording(1801, 97, 72);
+        TrendHarness harness(c.width, kHeight);
+        g_nCurPage = c.page;
+        const QImage page = harness.Paint();
+        const CTZ418TrendView& view = harness.View();
+        EXPECT_FALSE(AnyPixelOf(page, page.rect(), kTrendSpO2CurveColor)) << "page " << c.page;
+        const TrendRect labels { view.m_rcSpO2Chart.left + 31, view.m_rcSpO2Chart.bottom + 7,
+            view.m_rcSpO2Chart.right, view.m_rcSpO2Chart.bottom + 17 };
+        EXPECT_TRUE(AllPixelsOf(page, labels.ToQRect(), kTrendSpO2PanelColor)) << "page " << c.page;
+    }
+}
+
+// Start and end come from the first and last sample; an empty recording leaves them blank.
+TEST(TrendPage, HeaderShowsTheRecordingsStartAndEnd)
+{
+    const unsigned cellText = kTextSingleLine | kTextVCenter;
+    // Date values: the band from 154 to 169; each value's cell reaches to the header's right edge,
+    // compared here up to the next date label.
+    struct Value {
+        int left;
+        int nextLabel;
+        QString text;
+    };
+    const Value values[] = {
+        { 150, 260, "2011/12/12" },
+        { 400, 490, "23:00:00" },
+        { 598, 740, "2011/12/13" },
+        { 858, 985, "00:06:39" },
+    };
+    LoadConstantRecording(4000, 95, 70);
+    {
+        TrendHarness harness(kWidth, kHeight);
+        const QImage page = harness.Paint();
+        for (const Value& value : values) {
+            const TrendRect cell { value.left, 154, 990, 169 };
+            const QRect compared(0, 0, value.nextLabel - value.left, cell.Height());
+            EXPECT_EQ(CellOf(page, cell).copy(compared),
+                ExpectedCell(harness.View().m_fontValue, value.text, cell, kTrendHeaderColor, cellText)
+                    .copy(compared))
+                << value.text.toStdString();
+        }
+    }
+    LoadConstantRecording(0, 0, 0);
+    TrendHarness harness(kWidth, kHeight);
+    const QImage page = harness.Paint();
+    for (const Value& value : values)
+        EXPECT_TRUE(
+            AllPixelsOf(page, QRect(value.left, 154, value.nextLabel - value.left, 15), kTrendHeaderColor))
+            << "blank where " << value.text.toStdString() << " would be";
+}
+
+TEST(TrendPage, GenderReadsMaleOnlyForZero)
+{
+    struct Case {
+        int gender;
+        int stringId;
+    };
+    const Case cases[] = { { 0, trend_text::kMale }, { 1, trend_text::kFemale }, { 7, trend_text::kFemale } };
+    for (const Case& c : cases) {
+        LoadConstantRecording(10, 95, 70);
+        g_CurPatient.gender = c.gender;
+        TrendHarness harness(kWidth, kHeight);
+        const QImage page = harness.Paint();
+        const TrendRect cell { 455, 57, 630, 78 };
+        EXPECT_EQ(CellOf(page, cell),
+            ExpectedCell(harness.View().m_fontValue, LoadStringRes(c.stringId), cell, kTrendHeaderColor,
+                kTextSingleLine | kTextVCenter))
+            << "gender " << c.gender;
+    }
+    g_CurPatient = PatientRecord {};
 }
