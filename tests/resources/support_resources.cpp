@@ -4,6 +4,19 @@
 #include <QFileInfo>
 #include <cstdlib>
 
+namespace {
+
+// The test programs and their fixtures live in the tests folder beside the program folder.
+QString FixtureLibraryPath(const char* fixture)
+{
+    return QFileInfo(ProgramDir())
+        .dir()
+        .absoluteFilePath(
+            QStringLiteral("tests/fixtures/%1/TandrelResourceDll.so").arg(QLatin1String(fixture)));
+}
+
+} // namespace
+
 QString ProgramDir()
 {
     return QString::fromLocal8Bit(std::getenv("TANDREL_PROGRAM_DIR"));
@@ -16,8 +29,10 @@ QString EnglishLibraryPath()
 
 QString WrongVersionLibraryPath()
 {
-    // The test programs live in the tests folder beside the program folder.
-    return QFileInfo(ProgramDir())
-        .dir()
-        .absoluteFilePath(QStringLiteral("tests/fixtures/wrong_version/TandrelResourceDll.so"));
+    return FixtureLibraryPath("wrong_version");
+}
+
+QString MalformedLibraryPath()
+{
+    return FixtureLibraryPath("malformed");
 }

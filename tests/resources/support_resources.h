@@ -6,3 +6,4 @@
 QString ProgramDir();
 QString EnglishLibraryPath();
 QString WrongVersionLibraryPath();
+QString MalformedLibraryPath();

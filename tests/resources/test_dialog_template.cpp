@@ -268,3 +268,16 @@ TEST_F(DialogTemplateTest, TextsOfEveryKindOfControl)
     SetDlgItemText(&clock, 1048, QStringLiteral("23"));
     EXPECT_EQ(GetDlgItemText(&clock, 1048), QStringLiteral("23"));
 }
+
+TEST_F(DialogTemplateTest, ABrokenTemplateDoesNotOpen)
+{
+    SetResourceHandle(CResourceLibrary::Load(MalformedLibraryPath()));
+    ASSERT_FALSE(GetResourceHandle()->IsBuiltin());
+    QDialog broken;
+    EXPECT_FALSE(BuildDialogFromTemplate(&broken, 101));
+    EXPECT_TRUE(broken.findChildren<QWidget*>().isEmpty());
+    QDialog fine;
+    ASSERT_TRUE(BuildDialogFromTemplate(&fine, 110));
+    EXPECT_EQ(fine.windowTitle(), QStringLiteral("Fine"));
+    EXPECT_NE(GetDlgItemAs<QLineEdit>(&fine, 7), nullptr);
+}

@@ -340,3 +340,22 @@ TEST(Manual, TheEnglishManualIsAPdf)
     EXPECT_TRUE(bytes.trimmed().endsWith("%%EOF"));
     EXPECT_GT(bytes.size(), 2000);
 }
+
+TEST(BrokenLibrary, EveryBrokenResourceReadsAsMissing)
+{
+    std::unique_ptr<CResourceLibrary> library = CResourceLibrary::Load(MalformedLibraryPath());
+    ASSERT_NE(library, nullptr) << MalformedLibraryPath().toStdString();
+    EXPECT_TRUE(library->LoadString(1).isEmpty()); // claims an absurd size
+    EXPECT_FALSE(library->LoadString(2).isEmpty()); // bad UTF-8 still reads, with replacement characters
+    for (int menu : { 128, 129, 130, 131 })
+        EXPECT_FALSE(library->LoadMenu(menu).has_value()) << menu;
+    for (int table : { 128, 129 })
+        EXPECT_FALSE(library->LoadAccelerators(table).has_value()) << table;
+    for (int toolbar : { 128, 129 })
+        EXPECT_FALSE(library->LoadToolbar(toolbar).has_value()) << toolbar;
+    for (int dialog : { 100, 101, 102, 103, 104 })
+        EXPECT_FALSE(library->LoadDialog(dialog).has_value()) << dialog;
+    EXPECT_TRUE(library->LoadDialog(110).has_value());
+    EXPECT_TRUE(library->LoadBitmap(131).isNull());
+    EXPECT_TRUE(library->LoadIcon(227).isNull());
+}
