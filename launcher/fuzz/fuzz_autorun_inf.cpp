@@ -1,0 +1,24 @@
+// autorun.inf text of any shape: reading it never fails, and the guarded keys stay guarded.
+#include "launcher/autorun_inf.h"
+#include "launcher/text_routines.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const QByteArray text(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    const AutorunInf inf(text);
+    const AutorunSettings settings = ReadAutorunSettings(inf, "/cd");
+    if (settings.clientHeight && !settings.clientWidth)
+        std::abort();
+    if (settings.left.has_value() != settings.top.has_value())
+        std::abort();
+    if (!settings.pagePath.isEmpty() && !settings.pagePath.startsWith("/cd\\"))
+        std::abort();
+    ParseInfNumber(text);
+    UrlDecode(text);
+    LastPos("\\", text, true);
+    BridgePath(TrimBlanks(text), "/cd");
+    return 0;
+}
