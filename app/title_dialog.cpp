@@ -7,6 +7,8 @@
 #include "app/records.h"
 #include "app/resource_library.h"
 
+#include <QScopedValueRollback>
+
 CModifyTitle::CModifyTitle(QWidget* parent)
     : QDialog(parent)
 {
@@ -52,7 +54,12 @@ bool CModifyTitle::CutTooLongTitle()
     const QString text = m_editTitle->text();
     if (text.size() <= kMaxTitleLength)
         return false;
-    TandrelMessageBox(LoadStringRes(IDS_TITLE_TOO_LONG));
+    if (m_bChecking)
+        return true; // the message box took the focus from the field: one message is enough
+    {
+        const QScopedValueRollback checking(m_bChecking, true);
+        TandrelMessageBox(LoadStringRes(IDS_TITLE_TOO_LONG));
+    }
     m_strTitle = text.left(kMaxTitleLength);
     m_editTitle->setText(m_strTitle);
     m_editTitle->selectAll();

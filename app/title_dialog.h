@@ -40,6 +40,7 @@ private:
     bool CutTooLongTitle();
 
     bool m_bCreated = false;
+    bool m_bChecking = false; // text 165 is on the screen
 };
 
 // What the frame's "Patient Title" command runs: the dialog with the report title, OK storing it

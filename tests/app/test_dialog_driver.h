@@ -13,6 +13,13 @@
 #include <QWidget>
 #include <functional>
 #include <gtest/gtest.h>
+#include <ostream>
+
+// Readable texts in the failure messages.
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
 
 // Runs act on the dialog of class Dialog as soon as it is the active modal window; gives up
 // after ten seconds, so that a dialog that never opened cannot be acted on by a later test.

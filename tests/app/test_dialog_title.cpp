@@ -102,6 +102,27 @@ TEST_F(TitleFixture, EnterInALongFieldCutsItAndKeepsTheDialogOpen)
     EXPECT_EQ(g_strReportTitle, Title(60));
 }
 
+TEST_F(TitleFixture, AMessageBoxTakingTheFocusGivesNoSecondMessage)
+{
+    // A real message box takes the focus from the field while it is shown.
+    SetMessageBoxHook([this](const QString& text, QMessageBox::StandardButtons) {
+        messages.texts << text;
+        if (QWidget* focus = QApplication::focusWidget())
+            focus->clearFocus();
+        return QMessageBox::Ok;
+    });
+    WhenOpen<CModifyTitle>([](CModifyTitle& dialog) {
+        dialog.m_editTitle->setFocus();
+        dialog.m_editTitle->selectAll();
+        QTest::keyClicks(dialog.m_editTitle, Title(61));
+        QTest::keyClick(dialog.m_editTitle, Qt::Key_Return);
+        QTest::keyClick(dialog.m_editTitle, Qt::Key_Return);
+    });
+    RunModifyTitle();
+    EXPECT_EQ(messages.texts, QStringList { kTooLong });
+    EXPECT_EQ(g_strReportTitle, Title(60));
+}
+
 TEST_F(TitleFixture, ShowsTheTitleAndCancelKeepsItButRedraws)
 {
     QString shown;
