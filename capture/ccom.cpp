@@ -178,6 +178,8 @@ CCOM::~CCOM()
 
 bool CCOM::Open(QString portName, std::uint32_t rate)
 {
+    if (IsOpen())
+        Close(); // never leave a descriptor, and its lock, behind
     if (!IsSerialPortName(portName))
         return false;
     UniqueFd fd(OpenTerminal(portName));

@@ -19,9 +19,9 @@ public:
     CCOM(const CCOM&) = delete;
     CCOM& operator=(const CCOM&) = delete;
 
-    // Opens a closed port by its kernel name ("ttyUSB0", "ttyACM0", "ttyS0", "rfcomm0") at rate
-    // bits per second. Any other name is refused before the file system is touched. The input
-    // and output queues are discarded. False leaves the port closed.
+    // Opens the port by its kernel name ("ttyUSB0", "ttyACM0", "ttyS0", "rfcomm0") at rate bits
+    // per second, closing it first when it is open. Any other name is refused before the file
+    // system is touched. The input and output queues are discarded. False leaves the port closed.
     bool Open(QString portName, std::uint32_t rate);
     // True when the port was already closed or was closed without error.
     bool Close();

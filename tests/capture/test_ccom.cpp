@@ -82,6 +82,14 @@ TEST_F(PtyPort, OpensAtEachRateAndTheSecondOpenDiscardsWhatTheFirstLeft)
     // A rate without a B-constant goes through BOTHER.
     ASSERT_TRUE(com.Open(QStringLiteral("ttyUSB0"), 250000));
     EXPECT_EQ(ReadLineSpeed(m_slave), 250000u);
+
+    // Opening an open object closes it first: its hold on the port goes with it.
+    ASSERT_TRUE(com.Open(QStringLiteral("ttyUSB0"), 9600));
+    EXPECT_EQ(ReadLineSpeed(m_slave), 9600u);
+    EXPECT_FALSE(com.Open(QStringLiteral("ttyUSB9"), 9600));
+    EXPECT_FALSE(com.IsOpen());
+    CCOM other;
+    EXPECT_TRUE(other.Open(QStringLiteral("ttyUSB0"), 4800));
 }
 
 TEST_F(PtyPort, LineIsRawEightBitsNoParityOneStopNoFlowControl)
