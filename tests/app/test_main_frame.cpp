@@ -17,8 +17,11 @@
 #include <QTest>
 #include <QToolBar>
 #include <cstring>
+#include <fcntl.h>
 #include <memory>
 #include <optional>
+#include <stdlib.h>
+#include <unistd.h>
 
 using namespace test_support;
 
@@ -438,6 +441,25 @@ TEST_F(MainFrameTest, FindBluetoothWithoutALinkedDeviceOpensNothing)
     EXPECT_EQ(g_bSerialLink.load(), 0); // the Bluetooth link stays selected
     EXPECT_EQ(captureDialogs, 0);
     EXPECT_FALSE(s_messages->Saw(QStringLiteral("CONNECT SUCCEED")));
+}
+
+TEST_F(MainFrameTest, FindBluetoothWithALinkedDeviceSaysSoAndOpensTheCaptureDialog)
+{
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    qputenv("WISTOLINK_ENDPOINT", QByteArray(ptsname(master)));
+    SetCaptureDialogRunner([this] {
+        ++captureDialogs;
+        EXPECT_EQ(theApp.m_bCaptureBusy, 0);
+        EXPECT_EQ(g_bSerialLink.load(), 0);
+    });
+    frame->OnCommand(cmd::ID_FIND_BLUETOOTH);
+    qunsetenv("WISTOLINK_ENDPOINT");
+    EXPECT_TRUE(s_messages->Saw(QStringLiteral("CONNECT SUCCEED")));
+    EXPECT_EQ(captureDialogs, 1);
+    close(master);
 }
 
 } // namespace

@@ -1,7 +1,9 @@
+#include "app/about_dialog.h"
 #include "app/main_frame.h"
 #include "app/mdi_client.h"
 #include "app/records.h"
 #include "app/resource_library.h"
+#include "app/splash.h"
 #include "capture/device_identity.h"
 #include "platform/single_instance.h"
 #include "test_startup_support.h"
@@ -9,6 +11,7 @@
 #include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLabel>
 #include <QUrl>
 #include <clocale>
 #include <string>
@@ -245,6 +248,25 @@ TEST_F(StartupTest, MissingManualSaysItCannotBeOpened)
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     EXPECT_TRUE(catcher.urls.isEmpty());
     EXPECT_TRUE(messages.Saw(QStringLiteral("Can't open file")));
+}
+
+// The program's own English dialogs, before any library is loaded.
+TEST(StartupDialogs, SplashShowsItsBitmapAndAboutItsVersion)
+{
+    CSplashDlg splash;
+    ASSERT_TRUE(splash.IsBuilt());
+    bool splashBitmap = false;
+    for (const QLabel* label : splash.findChildren<QLabel*>())
+        splashBitmap = splashBitmap || !label->pixmap().isNull();
+    EXPECT_TRUE(splashBitmap);
+
+    CAboutDlg about;
+    ASSERT_TRUE(about.IsBuilt());
+    QStringList texts;
+    for (const QLabel* label : about.findChildren<QLabel*>())
+        texts.append(label->text());
+    EXPECT_TRUE(texts.contains(QStringLiteral("Ver 3.2.3")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("2010-07-21")));
 }
 
 TEST(ClearAllData, EmptiesEveryStoreAndKeepsTheReportTitle)
