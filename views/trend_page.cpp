@@ -47,7 +47,8 @@ void DrawDash(QPainter& dc, int x, int y)
 template <typename RowOf>
 void DrawChannelCurve(QPainter& dc, qint64 firstSample, int left, int right, const QColor& color, RowOf rowOf)
 {
-    if (firstSample < 0 || firstSample >= g_nSampleCount)
+    const qint64 sampleCount = CTZ418TrendView::RecordedSamples();
+    if (firstSample < 0 || firstSample >= sampleCount)
         return;
     std::vector<QPoint> points;
     points.reserve(static_cast<std::size_t>(std::max(right - left + 1, 1)));
@@ -55,7 +56,7 @@ void DrawChannelCurve(QPainter& dc, qint64 firstSample, int left, int right, con
     points.emplace_back(left + 1, rowOf(g_Samples[index]));
     for (int x = left + 1; x <= right; ++x) {
         ++index;
-        if (index > static_cast<qint64>(g_nSampleCount) - 1)
+        if (index > sampleCount - 1)
             break;
         points.emplace_back(x, rowOf(g_Samples[index]));
     }
@@ -191,9 +192,9 @@ void CTZ418TrendView::DrawTrendHeader(QPainter& dc)
         FontScope font(dc, m_fontValue);
         // An empty recording has no first or last sample: its start and end stay blank.
         QString startDate, startTime, endDate, endTime;
-        if (g_nSampleCount > 0 && g_nSampleCount <= kMaxSamples) {
+        if (const int sampleCount = RecordedSamples(); sampleCount > 0) {
             const SampleRecord& first = g_Samples[0];
-            const SampleRecord& last = g_Samples[g_nSampleCount - 1];
+            const SampleRecord& last = g_Samples[sampleCount - 1];
             startDate = TrendDateText(first);
             startTime = TrendTimeText(first);
             endDate = TrendDateText(last);
@@ -228,7 +229,7 @@ void CTZ418TrendView::DrawTimeAxis(
         }
         DrawLineTo(dc, x, bottom, x, bottom + evenTick);
         const qint64 index = firstSample + 30 * n;
-        if (index < g_nSampleCount)
+        if (index < RecordedSamples())
             DrawTextInCell(dc, TrendTimeText(g_Samples[index]),
                 TrendRect { x - 25, bottom + labelTop, x + 25, bottom + labelBottom }, kCentredText);
     }

@@ -51,6 +51,11 @@ CTZ418TrendView::CTZ418TrendView(QWidget* parent)
 
 CTZ418TrendView::~CTZ418TrendView() = default;
 
+int CTZ418TrendView::RecordedSamples()
+{
+    return std::clamp(g_nSampleCount, 0, kMaxSamples);
+}
+
 int CTZ418TrendView::SamplesPerPageForWidth(int width)
 {
     const int samples = 60 * (Percent(width, 89) / 60);
@@ -77,7 +82,7 @@ int CTZ418TrendView::PulseRow(int bottom, int pulseRate, int chartHeight)
 void CTZ418TrendView::UpdatePageGeometry(int width)
 {
     m_nSamplesPerPage = SamplesPerPageForWidth(width);
-    m_nPageCount = PageCountFor(g_nSampleCount, m_nSamplesPerPage);
+    m_nPageCount = PageCountFor(RecordedSamples(), m_nSamplesPerPage);
 }
 
 qint64 CTZ418TrendView::FirstSampleOfPage() const
@@ -235,14 +240,14 @@ void CTZ418TrendView::OnMouseMove(int x, int y)
     const qint64 index = FirstSampleOfPage() + (x - m_rcSpO2Chart.left);
     const int chartHeight = ChartHeight();
     if (m_rcSpO2Chart.Contains(x, y)) {
-        if (index < 0 || index >= g_nSampleCount)
+        if (index < 0 || index >= RecordedSamples())
             return;
         const SampleRecord& sample = g_Samples[index];
         if (y == SpO2Row(m_rcSpO2Chart.bottom, sample.spo2, chartHeight))
             TakeReadout(sample, x);
     }
     if (m_rcPulseChart.Contains(x, y)) {
-        if (index < 0 || index >= g_nSampleCount)
+        if (index < 0 || index >= RecordedSamples())
             return;
         const SampleRecord& sample = g_Samples[index];
         if (y == PulseRow(m_rcPulseChart.bottom, sample.pulseRate, chartHeight))
@@ -277,7 +282,7 @@ void CTZ418TrendView::OnKeyDown(int key)
         }
         break;
     case Qt::Key_Right:
-        if (index < static_cast<qint64>(g_nSampleCount) - 1) {
+        if (index < static_cast<qint64>(RecordedSamples()) - 1) {
             if (x0 < left + samplesPerPage) {
                 ++x0;
                 ++index;
@@ -293,7 +298,7 @@ void CTZ418TrendView::OnKeyDown(int key)
     }
 
     const bool arrowKey = key == Qt::Key_Left || key == Qt::Key_Right;
-    if (arrowKey && index >= 0 && index < g_nSampleCount)
+    if (arrowKey && index >= 0 && index < RecordedSamples())
         OnMouseMove(x0, SpO2Row(m_rcSpO2Chart.bottom, g_Samples[index].spo2, ChartHeight()));
     else
         OnMouseMove(0, 0);

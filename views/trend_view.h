@@ -70,6 +70,9 @@ public:
     explicit CTZ418TrendView(QWidget* parent = nullptr);
     ~CTZ418TrendView() override;
 
+    // The samples of the current recording that may be read: g_nSampleCount within the store.
+    static int RecordedSamples();
+
     // Geometry rules (integer arithmetic).
     // Samples per page: 89 % of the width in whole minutes; never below one minute.
     static int SamplesPerPageForWidth(int width);
