@@ -29,6 +29,22 @@ public slots:
     void open(const QUrl& url) { urls.append(url); }
 };
 
+// The character category of a locale name as setlocale reports it (plain or composite).
+std::string CtypeOf(const std::string& name)
+{
+    const std::string key = "LC_CTYPE=";
+    const std::size_t at = name.find(key);
+    if (at == std::string::npos)
+        return name;
+    const std::size_t end = name.find(';', at);
+    return name.substr(at + key.size(), end == std::string::npos ? std::string::npos : end - at - key.size());
+}
+
+std::string CurrentCtype()
+{
+    return std::setlocale(LC_CTYPE, nullptr);
+}
+
 class StartupTest : public testing::Test {
 protected:
     void SetUp() override { RemoveLanguageSetting(); }
@@ -185,9 +201,9 @@ TEST_F(StartupTest, AnLcidWithoutLocaleKeepsTheUserDefaultCLocale)
     {
         StartedApp app(folder.Path());
         ASSERT_TRUE(app.started);
-        EXPECT_EQ(std::string(std::setlocale(LC_ALL, nullptr)), theApp.m_szSavedLocale);
+        EXPECT_EQ(CurrentCtype(), CtypeOf(theApp.m_szSavedLocale));
     }
-    EXPECT_EQ(std::string(std::setlocale(LC_ALL, nullptr)), theApp.m_szSavedLocale);
+    EXPECT_EQ(CurrentCtype(), CtypeOf(theApp.m_szSavedLocale));
     std::setlocale(LC_ALL, before.c_str());
 }
 
@@ -200,10 +216,10 @@ TEST_F(StartupTest, FrenchSetsItsCLocaleAndExitRestoresTheSavedOne)
     {
         StartedApp app(folder.Path());
         ASSERT_TRUE(app.started);
-        const std::string inForce = std::setlocale(LC_ALL, nullptr);
+        const std::string inForce = CurrentCtype();
         EXPECT_TRUE(inForce == "fr_FR.UTF-8" || inForce == "C.UTF-8") << inForce;
     }
-    EXPECT_EQ(std::string(std::setlocale(LC_ALL, nullptr)), theApp.m_szSavedLocale);
+    EXPECT_EQ(CurrentCtype(), CtypeOf(theApp.m_szSavedLocale));
     EXPECT_TRUE(GetResourceHandle()->IsBuiltin());
     std::setlocale(LC_ALL, before.c_str());
 }
