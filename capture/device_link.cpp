@@ -171,7 +171,6 @@ void CDeviceLink::ReadStatusReply()
     if (!counts) {
         m_nLinkState = kLinkFailed;
         RunStop();
-        m_nLinkState = kLinkFailed;
         return;
     }
     m_nFramesAnnounced = counts->framesAnnounced;

@@ -60,9 +60,10 @@ public:
     // Discards what is waiting on the link in use.
     void DrainInput();
 
-    // The link's share of Stop: the stop command twice, 500 ms apart (after a first 500 ms),
-    // 100 ms, drain, port closed, counts A, B and C cleared, m_nLinkState 0. The total keeps its
-    // value until the next status reply.
+    // The link's share of Stop, for the capture dialog's Stop to call once the download threads
+    // have ended: 500 ms, the stop command, 500 ms, the stop command again (on the serial link
+    // also when the port is closed; results ignored), 100 ms, drain, port closed, counts A, B
+    // and C cleared, m_nLinkState 0. The total keeps its value until the next status reply.
     void StopLink();
 
     CCOM m_com;
