@@ -58,6 +58,7 @@ struct TrendBench {
         QPainter painter(&target);
         view.OnDraw(painter);
     }
+    QApplication& application = Application(); // before the first widget
     CTZ418TrendView view;
     QImage target;
 };
