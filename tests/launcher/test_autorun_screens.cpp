@@ -180,6 +180,11 @@ protected:
         opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         environment_ = server_->Environment();
         environment_.insert("PATH", bin_.path() + ":" + environment_.value("PATH"));
+        // In sanitizer builds the web engine's own libraries free with a mismatched size and
+        // leave allocations at exit; the launcher's code is checked by the in-process tests.
+        const QString asan = environment_.value("ASAN_OPTIONS");
+        environment_.insert(
+            "ASAN_OPTIONS", (asan.isEmpty() ? "" : asan + ":") + "new_delete_type_mismatch=0:detect_leaks=0");
         QDir().mkpath(ScreensFolder());
     }
 

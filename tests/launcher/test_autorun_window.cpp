@@ -240,9 +240,9 @@ TEST_F(AutorunWindow, SingleBorderIsFixedAndWinmaxOnlyWithSizeableBorder)
 
 TEST_F(AutorunWindow, ScrollBarsOnlyForExactTrue)
 {
-    Start("winscroll=True");
+    const auto capitalised = Start("winscroll=True");
     EXPECT_FALSE(browser->scrollBars);
-    Start("winscroll=true");
+    const auto exact = Start("winscroll=true");
     EXPECT_TRUE(browser->scrollBars);
 }
 
