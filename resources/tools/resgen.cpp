@@ -3,6 +3,7 @@
 //       turns the resource files into C arrays and a look-up function;
 //   resgen art <out dir>      draws the bitmaps and icons as PNG files;
 //   resgen manual <in.md> <out.pdf>   typesets the user manual.
+#include "app/resource_library.h"
 #include "resources/tools/resgen_art.h"
 
 #include <QCoreApplication>
@@ -20,8 +21,13 @@
 
 namespace {
 
-// Resource type numbers of the library interface (see app/resource_library.h).
-enum Type { String = 1, Menu = 2, Accelerator = 3, Toolbar = 4, Dialog = 5, Bitmap = 6, Icon = 7 };
+constexpr int String = static_cast<int>(ResourceType::String);
+constexpr int Menu = static_cast<int>(ResourceType::Menu);
+constexpr int Accelerator = static_cast<int>(ResourceType::Accelerator);
+constexpr int Toolbar = static_cast<int>(ResourceType::Toolbar);
+constexpr int Dialog = static_cast<int>(ResourceType::Dialog);
+constexpr int Bitmap = static_cast<int>(ResourceType::Bitmap);
+constexpr int Icon = static_cast<int>(ResourceType::Icon);
 
 using ResourceKey = std::pair<int, int>; // type, id
 
@@ -194,10 +200,12 @@ QByteArray GenerateSource(const std::map<ResourceKey, QByteArray>& resources, bo
     } else {
         out += "extern \"C\" __attribute__((visibility(\"default\"))) int "
                "TandrelResourceFormatVersion(void)\n"
-               "{\n  return 1;\n}\n"
-               "extern \"C\" __attribute__((visibility(\"default\"))) const unsigned char* "
-               "TandrelFindResource(int type, int id, unsigned int* size)\n"
-               "{\n  return Find(type, id, size);\n}\n";
+               "{\n  return "
+            + QByteArray::number(kResourceFormatVersion)
+            + ";\n}\n"
+              "extern \"C\" __attribute__((visibility(\"default\"))) const unsigned char* "
+              "TandrelFindResource(int type, int id, unsigned int* size)\n"
+              "{\n  return Find(type, id, size);\n}\n";
     }
     return out;
 }
