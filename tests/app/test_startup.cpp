@@ -192,37 +192,39 @@ TEST_F(StartupTest, WithoutAnEnglishLibraryTheProgramEnds)
     EXPECT_EQ(theApp.m_hResourceDll, nullptr);
 }
 
-TEST_F(StartupTest, AnLcidWithoutLocaleKeepsTheUserDefaultCLocale)
-{
-    folder.AddLanguage(1033);
-    folder.AddLanguage(1031);
-    SetLanguageSetting(1031);
-    const std::string before = std::setlocale(LC_ALL, nullptr);
-    {
-        StartedApp app(folder.Path());
-        ASSERT_TRUE(app.started);
-        EXPECT_EQ(CurrentCtype(), CtypeOf(theApp.m_szSavedLocale));
-    }
-    EXPECT_EQ(CurrentCtype(), CtypeOf(theApp.m_szSavedLocale));
-    std::setlocale(LC_ALL, before.c_str());
-}
+struct LocaleCase {
+    const char* name;
+    int lcid;
+    const char* ownLocale; // nullptr: the user's default stays in force
+};
 
-TEST_F(StartupTest, FrenchSetsItsCLocaleAndExitRestoresTheSavedOne)
+class LocaleTest : public StartupTest, public testing::WithParamInterface<LocaleCase> { };
+
+TEST_P(LocaleTest, LanguageSetsItsCLocaleAndExitRestoresTheSavedOne)
 {
+    const LocaleCase& c = GetParam();
     folder.AddLanguage(1033);
-    folder.AddLanguage(1036);
-    SetLanguageSetting(1036);
+    folder.AddLanguage(c.lcid);
+    SetLanguageSetting(static_cast<std::uint32_t>(c.lcid));
     const std::string before = std::setlocale(LC_ALL, nullptr);
     {
         StartedApp app(folder.Path());
         ASSERT_TRUE(app.started);
         const std::string inForce = CurrentCtype();
-        EXPECT_TRUE(inForce == "fr_FR.UTF-8" || inForce == "C.UTF-8") << inForce;
+        if (c.ownLocale) // C.UTF-8 where the language's locale is not installed
+            EXPECT_TRUE(inForce == c.ownLocale || inForce == "C.UTF-8") << inForce;
+        else
+            EXPECT_EQ(inForce, CtypeOf(theApp.m_szSavedLocale));
     }
     EXPECT_EQ(CurrentCtype(), CtypeOf(theApp.m_szSavedLocale));
     EXPECT_TRUE(GetResourceHandle()->IsBuiltin());
     std::setlocale(LC_ALL, before.c_str());
 }
+
+INSTANTIATE_TEST_SUITE_P(Languages, LocaleTest,
+    testing::Values(LocaleCase { "french", 1036, "fr_FR.UTF-8" },
+        LocaleCase { "chinese", 2052, "zh_CN.UTF-8" }, LocaleCase { "otherLcid", 1031, nullptr }),
+    [](const testing::TestParamInfo<LocaleCase>& info) { return info.param.name; });
 
 TEST_F(StartupTest, CreatingTheFrameHoldsTheSplashForAboutOneSecond)
 {
