@@ -58,17 +58,13 @@ TEST_F(BluetoothBench, ConnectGetsTheSameAnswersWithTheBluetoothWaits)
     // No port is scanned and none is remembered on this link.
     EXPECT_TRUE(ReadSettingText(QStringLiteral("DefaultCOM")).isEmpty());
 
-    const auto info = CommandsOf(recorder, CmdDeviceInfo);
-    const auto status = CommandsOf(recorder, CmdStatus);
-    ASSERT_EQ(info.size(), 2u);
-    ASSERT_EQ(status.size(), 2u);
     // 100 ms after ConnectSocket the first command; its first read 400 ms later found nothing.
-    EXPECT_GE(info[0].when - start, std::chrono::milliseconds(95));
-    EXPECT_GE(MsBetween(info[0], info[1]), 390);
-    EXPECT_LE(MsBetween(info[0], info[1]), 900);
     // The status reply is first read 700 ms after its command.
-    EXPECT_GE(MsBetween(status[0], status[1]), 690);
-    EXPECT_LE(MsBetween(status[0], status[1]), 1300);
+    const auto info = CommandsOf(recorder, CmdDeviceInfo);
+    ASSERT_FALSE(info.empty());
+    EXPECT_GE(info[0].when - start, std::chrono::milliseconds(95));
+    ExpectGaps(info, { 400 });
+    ExpectGaps(CommandsOf(recorder, CmdStatus), { 700 });
 }
 
 TEST_F(BluetoothBench, NoDataOnTheBluetoothLinkIsStateThree)

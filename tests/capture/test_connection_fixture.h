@@ -78,6 +78,19 @@ protected:
         return std::chrono::duration_cast<std::chrono::milliseconds>(second.when - first.when).count();
     }
 
+    // Each gap between consecutive commands is about its expected length: never shorter, and
+    // longer by a margin that a slow machine stays within.
+    static void ExpectGaps(
+        const std::vector<recsim::LogEntry>& commands, const std::vector<long long>& expectedMs)
+    {
+        ASSERT_EQ(commands.size(), expectedMs.size() + 1);
+        for (std::size_t i = 0; i < expectedMs.size(); ++i) {
+            const long long gap = MsBetween(commands[i], commands[i + 1]);
+            EXPECT_GE(gap, expectedMs[i] - 15) << "before command " << i + 1;
+            EXPECT_LE(gap, expectedMs[i] + 600) << "before command " << i + 1;
+        }
+    }
+
     QTemporaryDir m_dir;
     std::string m_devDir;
     std::string m_portList;

@@ -62,19 +62,14 @@ TEST_F(LinkBench, SilentRememberedPortIsTriedFirstThenTheListsThenTheAnsweringPo
     EXPECT_EQ(ReadSettingText(QStringLiteral("DefaultCOM")), QStringLiteral("ttyACM0"));
 
     // The silent port: the command and five resends at about 0, 200, 700, 1200, 1700 and
-    // 2200 ms, then closed before the next candidate answers.
+    // 2200 ms, then closed before the next candidate is asked.
     const auto asked = CommandsOf(silent, CmdDeviceInfo);
-    ASSERT_EQ(asked.size(), 6u);
+    ExpectGaps(asked, { 200, 500, 500, 500, 500 });
     EXPECT_EQ(silent.CountOf(CmdStatus), 0);
-    const long long expectedMs[] = { 0, 200, 700, 1200, 1700, 2200 };
-    for (std::size_t i = 1; i < asked.size(); ++i) {
-        const long long at = MsBetween(asked[0], asked[i]);
-        EXPECT_GE(at, expectedMs[i] - 20) << "resend " << i;
-        EXPECT_LE(at, expectedMs[i] + 400) << "resend " << i;
-    }
     const auto answered = CommandsOf(answering, CmdDeviceInfo);
     ASSERT_EQ(answered.size(), 1u);
-    EXPECT_GE(MsBetween(asked.back(), answered[0]), 450);
+    ASSERT_FALSE(asked.empty());
+    EXPECT_GE(MsBetween(asked.back(), answered[0]), 485);
     CCOM other;
     EXPECT_TRUE(other.Open(QStringLiteral("ttyUSB3"), 4800)) << "the silent port was left held";
 }

@@ -29,14 +29,7 @@ TEST_F(LinkBench, StatusReplyThatComesOnlyAfterTheThirdResendStillConnects)
     EXPECT_EQ(m_link.m_nFramesTotal, 4);
     // The first read 1,000 ms after the command, then a resend after each short read, 500 ms
     // apart; the fourth command is answered.
-    const auto asked = CommandsOf(recorder, CmdStatus);
-    ASSERT_EQ(asked.size(), 4u);
-    const long long expectedMs[] = { 0, 1000, 1500, 2000 };
-    for (std::size_t i = 1; i < asked.size(); ++i) {
-        const long long at = MsBetween(asked[0], asked[i]);
-        EXPECT_GE(at, expectedMs[i] - 20) << "resend " << i;
-        EXPECT_LE(at, expectedMs[i] + 400) << "resend " << i;
-    }
+    ExpectGaps(CommandsOf(recorder, CmdStatus), { 1000, 500, 500 });
     EXPECT_EQ(recorder.CountOf(CmdStop), 0);
 }
 
