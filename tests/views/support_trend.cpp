@@ -102,10 +102,10 @@ void TrendHarness::PressKey(int key)
     QTest::keyClick(m_view, static_cast<Qt::Key>(key));
 }
 
-void TrendHarness::TurnWheel(int delta)
+void TrendHarness::TurnWheel(int delta, int sideways)
 {
     const QPointF local(100, 100);
-    QWheelEvent event(local, m_view->mapToGlobal(local), QPoint(), QPoint(0, delta), Qt::NoButton,
+    QWheelEvent event(local, m_view->mapToGlobal(local), QPoint(), QPoint(sideways, delta), Qt::NoButton,
         Qt::NoModifier, Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(m_view, &event);
 }

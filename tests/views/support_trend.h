@@ -45,7 +45,8 @@ public:
     // The pointer moving to (x, y) over the view, no button pressed.
     void MoveMouse(int x, int y);
     void PressKey(int key);
-    void TurnWheel(int delta);
+    // delta: vertical rotation, positive away from the user; sideways: horizontal rotation.
+    void TurnWheel(int delta, int sideways = 0);
     std::vector<std::pair<long long, long long>> PageInfos();
 
 private:

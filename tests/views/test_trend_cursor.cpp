@@ -218,3 +218,27 @@ TEST(TrendCursor, ResizeHidesTheArrowsAndLaysThePageOutAgain)
     EXPECT_EQ(harness.View().m_nSamplesPerPage, 900);
     EXPECT_FALSE(AnyPixelOf(page, page.rect(), kTrendArrowColor));
 }
+
+// With a roll step of 2, Right from the last column of page 0 lands on page 2: the cursor shows
+// only when the sample in column L + 1 there lies on the row of the stepped-to sample 841.
+TEST(TrendCursor, RollStepAtAPageEdgeShowsTheCursorOnlyOnTheSameRow)
+{
+    struct Case {
+        int period; // SpO2 = 90 + i % period
+        bool shown;
+    };
+    // 841 and 1681 are 5 and 9 modulo 11, both 1 modulo 7.
+    for (const Case& c : { Case { 11, false }, Case { 7, true } }) {
+        LoadRecording(3000, [&](int i) { return std::pair(90 + i % c.period, 70); });
+        TrendHarness harness(kWidth, kHeight);
+        harness.Paint();
+        harness.View().m_nRollStep = 2;
+        harness.MoveMouse(kLeft + kSamplesPerPage, SpO2RowOf(kSamplesPerPage));
+        harness.PressKey(Qt::Key_Right);
+        EXPECT_EQ(g_nCurPage, 2);
+        if (c.shown)
+            ExpectReadout(harness.View(), 2 * kSamplesPerPage + 1, kLeft + 1);
+        else
+            EXPECT_TRUE(CursorHidden(harness.View())) << "period " << c.period;
+    }
+}

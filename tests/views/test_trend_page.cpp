@@ -252,3 +252,47 @@ TEST(TrendPage, GenderReadsMaleOnlyForZero)
     }
     g_CurPatient = PatientRecord {};
 }
+
+// At about 1,000 pixels the SpO2 panel's time caption would run into the date value: it starts 10
+// pixels after the date value's measured width, and the time value moves right with it. At 1,280
+// pixels there is room and nothing moves.
+TEST(TrendPage, SpO2TimeCaptionKeepsClearOfTheDate)
+{
+    LoadConstantRecording(1000, 97, 72);
+    struct Case {
+        int width;
+        bool shifted;
+    };
+    for (const Case& c : { Case { kWidth, true }, Case { 1280, false } }) {
+        TrendHarness harness(c.width, kHeight);
+        harness.Paint();
+        harness.MoveMouse(500, 280);
+        const QImage page = harness.Paint();
+        const CTZ418TrendView& view = harness.View();
+
+        QImage measure = NewPageBitmap(1, 1);
+        QPainter painter(&measure);
+        painter.setFont(view.m_fontValue);
+        const int dateWidth = TextWidth(painter, "2011/12/12");
+        const int dateLeft = 10 + c.width * 29 / 100 + 110;
+        const int unshiftedCaption = 10 + c.width * 53 / 100 - 80;
+        const int captionLeft = c.shifted ? dateLeft + dateWidth + 10 : unshiftedCaption;
+        const int timeLeft = captionLeft + 195;
+        const int spo2CaptionLeft = 10 + c.width * 78 / 100 + 10;
+        ASSERT_EQ(c.shifted, dateLeft + dateWidth + 10 > unshiftedCaption) << "width " << c.width;
+
+        const TrendRect caption { captionLeft, 231, c.width - 10, 250 };
+        const QRect captionPart(0, 0, timeLeft - captionLeft, caption.Height());
+        EXPECT_EQ(CellOf(page, caption).copy(captionPart),
+            ExpectedCell(view.m_fontCaption, LoadStringRes(trend_text::kRecordTime), caption,
+                kTrendSpO2PanelColor, kTextSingleLine)
+                .copy(captionPart))
+            << "width " << c.width;
+        const TrendRect time { timeLeft, 231, c.width - 10, 231 + 18 };
+        const QRect timePart(0, 0, spo2CaptionLeft - timeLeft, time.Height());
+        EXPECT_EQ(CellOf(page, time).copy(timePart),
+            ExpectedCell(view.m_fontValue, view.m_strTime, time, kTrendSpO2PanelColor, kTextSingleLine)
+                .copy(timePart))
+            << "width " << c.width;
+    }
+}

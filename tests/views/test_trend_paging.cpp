@@ -66,7 +66,16 @@ TEST(TrendPaging, InitialUpdateAndPaintsReportThePage)
 
 TEST(TrendPaging, PagingStepsAndStops)
 {
-    enum Action { CommandDown, CommandUp, KeyDown, KeyUp, WheelTowardUser, WheelAway, WheelBigTowardUser };
+    enum Action {
+        CommandDown,
+        CommandUp,
+        KeyDown,
+        KeyUp,
+        WheelTowardUser,
+        WheelAway,
+        WheelBigTowardUser,
+        WheelSideways
+    };
     struct Case {
         int fromPage;
         int rollStep;
@@ -86,6 +95,8 @@ TEST(TrendPaging, PagingStepsAndStops)
         { 2, 1, WheelTowardUser, 3 },
         { 2, 1, WheelAway, 1 },
         { 2, 1, WheelBigTowardUser, 3 },
+        // A sideways turn is not the paging wheel.
+        { 2, 1, WheelSideways, 2 },
     };
     for (const Case& c : cases) {
         LoadConstantRecording(7 * 840, 95, 70);
@@ -115,6 +126,9 @@ TEST(TrendPaging, PagingStepsAndStops)
             break;
         case WheelBigTowardUser:
             harness.TurnWheel(-720);
+            break;
+        case WheelSideways:
+            harness.TurnWheel(0, -120);
             break;
         }
         EXPECT_EQ(g_nCurPage, c.toPage)
