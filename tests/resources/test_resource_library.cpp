@@ -4,6 +4,7 @@
 #include "app/resource_library.h"
 #include "resources/support_resources.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -59,8 +60,12 @@ TEST(ResourceLibraryLoad, RefusesWhatIsNotAnAbsolutePathToOneOfOurLibraries)
         folder.path(), // a folder
         WrongVersionLibraryPath(), // another format version
     };
+    // From the program folder, the system's loader would find the relative path.
+    const QString working = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(ProgramDir()));
     for (const QString& path : cases)
         EXPECT_EQ(CResourceLibrary::Load(path), nullptr) << path.toStdString();
+    QDir::setCurrent(working);
     ASSERT_TRUE(QFile::exists(WrongVersionLibraryPath())); // the refusal above is the version's
 }
 
