@@ -15,7 +15,19 @@ case "${1:-}" in
   *) echo "usage: scripts/test.sh [--sanitize|--tsan]" >&2; exit 2 ;;
 esac
 
-bash "$here/scripts/build.sh" "$build" "${options[@]}"
+if [ ${#filter[@]} -eq 0 ]; then
+  bash "$here/scripts/build.sh" "$build" "${options[@]}"
+else
+  # Only the test programs the filter selects (and what they need) are built.
+  cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${options[@]}" >/dev/null
+  targets=$(ctest --test-dir "$build" -N "${filter[@]}" | sed -n 's/^ *Test *#[0-9]*: //p')
+  if [ -z "$targets" ]; then
+    echo "no tests labelled ${filter[*]}"
+    exit 0
+  fi
+  # shellcheck disable=SC2086
+  cmake --build "$build" --parallel "$(nproc)" --target $targets
+fi
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
