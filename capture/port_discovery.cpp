@@ -1,5 +1,6 @@
 #include "capture/port_discovery.h"
 
+#include "app/settings_store.h"
 #include "capture/ccom.h"
 
 #include <QFile>
@@ -91,6 +92,18 @@ QStringList PortNamesOf(const QStringList& friendlyNames)
             names.append(name);
     }
     return names;
+}
+
+QStringList ManualPanelPortNames(const PortLists& lists, bool serialLink)
+{
+    if (!serialLink)
+        return PortNamesOf(lists.m_arrBluetoothPorts);
+    return PortNamesOf(lists.m_arrCp210Ports) + PortNamesOf(lists.m_arrOtherPorts);
+}
+
+void StorePortSelection(const QString& comboText)
+{
+    WriteSetting(QStringLiteral("port"), comboText);
 }
 
 QStringList NumberedPassPortNames()

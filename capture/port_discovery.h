@@ -28,5 +28,12 @@ void SortPortFriendlyNames(const QStringList& friendlyNames, PortLists& lists);
 // The port names of a list, in its order, without the empty ones.
 QStringList PortNamesOf(const QStringList& friendlyNames);
 
+// The items of the manual port panel's combo box: the port names of the bridge and other lists
+// on the serial link, of the Bluetooth list on the Bluetooth link; empty names left out.
+QStringList ManualPanelPortNames(const PortLists& lists, bool serialLink);
+// The manual panel's choice is kept in the setting "port" (which stores the number the text
+// begins with); nothing reads it back.
+void StorePortSelection(const QString& comboText);
+
 // The numbered pass of a scan: for n from 0 to 254, ttyUSBn, ttyACMn, ttySn and rfcommn.
 QStringList NumberedPassPortNames();

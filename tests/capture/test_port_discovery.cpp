@@ -51,6 +51,18 @@ TEST(PortDiscovery, SortingAppendsToWhatTheListsHold)
         (QStringList { QStringLiteral("ttyACM0"), QStringLiteral("ttyACM1") }));
 }
 
+TEST(PortDiscovery, ManualPanelOffersThePortsOfTheLinkInUse)
+{
+    PortLists lists;
+    SortPortFriendlyNames(
+        { QStringLiteral("USB Serial Port (ttyACM0)"), QStringLiteral("Communications Port COM1"),
+            QStringLiteral("CP2102 bridge (ttyUSB0)"), QStringLiteral("Bluetooth Serial Port (rfcomm0)") },
+        lists);
+    EXPECT_EQ(ManualPanelPortNames(lists, true),
+        (QStringList { QStringLiteral("ttyUSB0"), QStringLiteral("ttyACM0") }));
+    EXPECT_EQ(ManualPanelPortNames(lists, false), QStringList { QStringLiteral("rfcomm0") });
+}
+
 TEST(PortDiscovery, PortNameIsTheTextBetweenTheFirstParentheses)
 {
     const struct {
