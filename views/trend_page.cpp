@@ -6,7 +6,6 @@
 #include "views/trend_view.h"
 
 #include <QPainter>
-#include <QPolygon>
 #include <vector>
 
 namespace {
@@ -29,7 +28,6 @@ int WidthIn(QPainter& dc, const QFont& font, const QString& text)
     return TextWidth(dc, text);
 }
 
-// Thin black ticks and dashes are drawn in the painter's own pen.
 void DrawAxes(QPainter& dc, int x0, int top, int bottom, int right)
 {
     PenScope pen(dc, SolidPen(kTrendAxisColor, 2));
@@ -37,6 +35,7 @@ void DrawAxes(QPainter& dc, int x0, int top, int bottom, int right)
     dc.drawPolyline(corner, 3);
 }
 
+// Ticks and dashes are drawn in the painter's own thin black pen.
 void DrawDash(QPainter& dc, int x, int y)
 {
     DrawLineTo(dc, x, y, x + 4, y);
