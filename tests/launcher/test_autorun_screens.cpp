@@ -1,6 +1,8 @@
 // The real launcher under a virtual X server with a window manager: what it shows, where its
 // window goes, and how its copies meet. Every start of the launcher starts a browser engine, so
 // the starts here are few and shared between checks.
+#include "support_fixtures.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -299,7 +301,7 @@ protected:
 XServer* AutorunScreens::server_ = nullptr;
 
 const QByteArray kLinkPage
-    = "<html><body style=\"margin:0;background:#ffffff\">"
+    = "<html><head><title>Page title</title></head><body style=\"margin:0;background:#ffffff\">"
       "<a href=\"macro:cdrompath\\html\\readme.txt\" style=\"position:absolute;left:20px;"
       "top:20px;width:200px;height:60px;background:#00c000\"></a>"
       "<a href=\"macro:cdrompath\\html\\missing.txt\" style=\"position:absolute;left:20px;"
@@ -331,6 +333,15 @@ TEST_F(AutorunScreens, StartPageLinksOpenFilesAndClose)
     const QPoint expected = geometry.position + QPoint(2 + 20 + 100, 2 + 20 + 30);
     EXPECT_NEAR(readme->x(), expected.x(), 2);
     EXPECT_NEAR(readme->y(), expected.y(), 2);
+
+    // The page's title leaves the caption alone, and a right click brings no menu.
+    EXPECT_EQ(server_->Tool({ "getwindowname", window }), "Lorvane - Autorun");
+    server_->Tool(
+        { "mousemove", QString::number(readme->x()), QString::number(readme->y() + 120), "click", "3" });
+    QTest::qWait(700);
+    EXPECT_EQ(server_->Tool({ "search", "--onlyvisible", "--pid", QString::number(launcher->processId()) }),
+        window);
+    server_->Tool({ "key", "Escape" });
 
     Click(*readme);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !Opened().isEmpty(); }, 10000));
