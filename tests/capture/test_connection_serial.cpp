@@ -100,6 +100,29 @@ TEST_F(LinkBench, DeviceInformationOfTheWrongLengthFailsThePortButKeepsTheIdenti
     EXPECT_EQ(recorder.CountOf(CmdDeviceInfo), 2);
 }
 
+// A read can bring more than the reply: only the first 39 bytes are kept and judged.
+TEST_F(LinkBench, RepliesFollowedByMoreBytesAreJudgedOnTheirFirstBytes)
+{
+    recsim::RecorderConfig config;
+    config.framesAnnounced = 3;
+    config.countC = 4;
+    recsim::RecorderSim& recorder = AddRecorder("ttyUSB0", config);
+    recsim::Faults trailing;
+    trailing.bytesAfterReply[CmdDeviceInfo] = 500;
+    trailing.bytesAfterReply[CmdStatus] = 500;
+    recorder.SetFaults(trailing);
+    ListPorts({ "CP2102 USB to UART Bridge Controller (ttyUSB0)" });
+    OpenDialog();
+
+    m_link.ConnectDevice();
+
+    EXPECT_EQ(m_link.m_nLinkState, kLinkConnected);
+    EXPECT_EQ(m_link.m_nFramesAnnounced, 3);
+    EXPECT_EQ(m_link.m_nFramesTotal, 7);
+    EXPECT_EQ(recorder.CountOf(CmdDeviceInfo), 1);
+    EXPECT_EQ(recorder.CountOf(CmdStatus), 1);
+}
+
 TEST_F(LinkBench, NoPortAtAllEndsNotFoundWithoutAMessage)
 {
     OpenDialog();
