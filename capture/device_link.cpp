@@ -9,7 +9,9 @@
 
 #include <QByteArray>
 #include <QThread>
+#include <algorithm>
 #include <array>
+#include <span>
 
 namespace {
 
