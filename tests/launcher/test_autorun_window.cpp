@@ -263,6 +263,7 @@ TEST_F(AutorunWindow, TaskKeyControlsTrayAndTaskbarButton)
         EXPECT_EQ(form->TrayIcon()->isVisible(), c.tray) << c.inf.constData();
         EXPECT_EQ(form->HasNoTaskbarButton(), c.noButton) << c.inf.constData();
         EXPECT_EQ(form->windowType() == Qt::Tool, c.toolWindow) << c.inf.constData();
+        EXPECT_TRUE(form->isVisible()) << c.inf.constData();
     }
 }
 
