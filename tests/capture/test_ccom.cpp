@@ -6,12 +6,14 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -133,6 +135,40 @@ TEST_F(PtyPort, WriteSendsTheWholeCommand)
     const QByteArray command("\x55\xAA\xFD\x00\x00\xFD", 6);
     EXPECT_TRUE(com.Write(command));
     EXPECT_EQ(AtRecorder(), command);
+}
+
+// During a download one thread writes frame requests while another reads, on one object.
+TEST_F(PtyPort, OneThreadWritesWhileAnotherReads)
+{
+    CCOM com;
+    ASSERT_TRUE(com.Open(QStringLiteral("ttyUSB0"), 115200));
+    constexpr int kCommands = 200;
+    std::thread echo([this] {
+        const QByteArray got = AtRecorder();
+        ASSERT_EQ(::write(m_master, got.constData(), got.size()), got.size());
+    });
+    std::thread requester([&com] {
+        for (int i = 0; i < kCommands; ++i) {
+            const char command[6]
+                = { '\x55', '\xAA', '\xFA', static_cast<char>(i >> 8), static_cast<char>(i & 0xFF), 0 };
+            ASSERT_TRUE(com.Write(QByteArray(command, 6)));
+        }
+    });
+    QByteArray received;
+    std::thread receiver([&com, &received] {
+        for (int polls = 0; received.size() < 6 * kCommands && polls < 2000; ++polls) {
+            com.Read(received);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    requester.join();
+    echo.join();
+    receiver.join();
+    ASSERT_EQ(received.size(), 6 * kCommands);
+    for (int i = 0; i < kCommands; ++i)
+        EXPECT_EQ((static_cast<unsigned char>(received[6 * i + 3]) << 8)
+                | static_cast<unsigned char>(received[6 * i + 4]),
+            i);
 }
 
 TEST_F(PtyPort, ClosedPortWritesAndReadsNothing)
