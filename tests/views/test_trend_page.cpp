@@ -296,3 +296,42 @@ TEST(TrendPage, SpO2TimeCaptionKeepsClearOfTheDate)
             << "width " << c.width;
     }
 }
+
+TEST(TrendPage, ScalesGridLinesAndTimeTicks)
+{
+    LoadConstantRecording(2000, 97, 72);
+    TrendHarness harness(kWidth, kHeight);
+    const QImage page = harness.Paint();
+    const CTZ418TrendView& view = harness.View();
+    const unsigned centred = kTextSingleLine | kTextVCenter | kTextCenter;
+
+    // SpO2: 100 down to 0 every 28 rows; dashed grid lines on the five rows above the bottom.
+    for (int i = 0; i <= 5; ++i) {
+        const int y = kSpO2Top + i * 28;
+        const TrendRect cell { 20, y - 10, 55, y + 10 };
+        EXPECT_EQ(CellOf(page, cell),
+            ExpectedCell(
+                view.m_fontValue, QString::number((5 - i) * 20), cell, kTrendSpO2PanelColor, centred))
+            << "SpO2 scale " << i;
+        EXPECT_EQ(page.pixelColor(kChartLeft + 21, y) == kBlack, i < 5) << "SpO2 grid line " << i;
+    }
+    // Pulse rate: 300 down to 0 every 23 rows, the last at the bottom; six dashed grid lines.
+    for (int i = 0; i <= 6; ++i) {
+        const int y = i == 6 ? kPulseBottom : kPulseTop + i * 23;
+        const TrendRect cell { 20, y - 11, 55, y + 11 };
+        EXPECT_EQ(CellOf(page, cell),
+            ExpectedCell(
+                view.m_fontValue, QString::number((6 - i) * 50), cell, kTrendPulsePanelColor, centred))
+            << "pulse scale " << i;
+        EXPECT_EQ(page.pixelColor(kChartLeft + 24, y) == kBlack, i < 6) << "pulse grid line " << i;
+    }
+    // One tick every 30 samples below each chart: 28 for 840 samples.
+    const auto ticksOnRow = [&](int y) {
+        int ticks = 0;
+        for (int x = kChartLeft + 1; x < 990; ++x)
+            ticks += page.pixelColor(x, y) == kBlack ? 1 : 0;
+        return ticks;
+    };
+    EXPECT_EQ(ticksOnRow(kSpO2Bottom + 3), 28);
+    EXPECT_EQ(ticksOnRow(kPulseBottom + 3), 28);
+}
