@@ -33,6 +33,7 @@ namespace {
 constexpr int kSplashMs = 1000;
 constexpr int kCommandStateRefreshMs = 100;
 constexpr int IDS_CONNECT_SUCCEED = 168;
+constexpr int AFX_IDS_IDLEMESSAGE = 57345; // "Ready": the message pane between fly-by texts
 constexpr int kLcidEnglish = 1033;
 constexpr int kLcidFrench = 1036;
 constexpr int kLcidChinese = 2052;
@@ -197,6 +198,7 @@ void CMainFrame::SetStatusIndicators()
 {
     if (m_wndStatusBar.size() < 5)
         return;
+    m_wndStatusBar[0]->setText(LoadStringRes(AFX_IDS_IDLEMESSAGE));
     m_wndStatusBar[1]->setText(LoadStringRes(ID_INDICATOR_PAGE));
     m_wndStatusBar[2]->setText(LoadStringRes(ID_INDICATOR_CAPS));
     m_wndStatusBar[3]->setText(LoadStringRes(ID_INDICATOR_NUM));

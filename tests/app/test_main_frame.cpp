@@ -286,6 +286,7 @@ TEST_F(MainFrameTest, StatusBarHasTheFivePanes)
 {
     ASSERT_NE(frame->GetStatusPane(4), nullptr);
     EXPECT_EQ(frame->GetStatusPane(5), nullptr);
+    EXPECT_EQ(frame->GetStatusPane(0)->text(), QStringLiteral("Ready"));
     EXPECT_EQ(frame->GetStatusPane(2)->text(), QStringLiteral("CAP"));
     EXPECT_EQ(frame->GetStatusPane(3)->text(), QStringLiteral("NUM"));
     EXPECT_EQ(frame->GetStatusPane(4)->text(), QStringLiteral("SCRL"));
