@@ -2,6 +2,7 @@
 // launcher folder built in a temporary directory.
 #pragma once
 
+#include "launcher/message_box.h"
 #include "launcher/shell.h"
 
 #include <QByteArray>
@@ -9,6 +10,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <ostream>
+#include <vector>
 
 // Test failures show texts as texts.
 inline void PrintTo(const QString& text, std::ostream* out)
@@ -39,4 +41,26 @@ public:
 
 private:
     QTemporaryDir root_;
+};
+
+struct RecordedBox {
+    QString caption, text;
+    QMessageBox::Icon icon;
+};
+
+// Answers the launcher's message boxes for as long as it lives, keeping what they said.
+class MessageBoxRecorder {
+public:
+    MessageBoxRecorder()
+    {
+        SetLauncherMessageBoxHook(
+            [this](const QString& caption, const QString& text, QMessageBox::Icon icon) {
+                boxes.push_back({ caption, text, icon });
+            });
+    }
+    ~MessageBoxRecorder() { SetLauncherMessageBoxHook({}); }
+    MessageBoxRecorder(const MessageBoxRecorder&) = delete;
+    MessageBoxRecorder& operator=(const MessageBoxRecorder&) = delete;
+
+    std::vector<RecordedBox> boxes;
 };

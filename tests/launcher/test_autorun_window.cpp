@@ -38,25 +38,15 @@ private:
     QWidget* widget_;
 };
 
-struct Box {
-    QString caption, text;
-    QMessageBox::Icon icon;
-};
-
 class AutorunWindow : public ::testing::Test {
 protected:
     void SetUp() override
     {
         SetApplicationTitle(kStartApplicationTitle);
-        SetLauncherMessageBoxHook(
-            [this](const QString& caption, const QString& text, QMessageBox::Icon icon) {
-                boxes.push_back({ caption, text, icon });
-            });
         fixture.WriteFile("cd/html/index.htm", "<html></html>");
         fixture.WriteFile("cd/setup.exe");
         fixture.WriteFile("outside.txt");
     }
-    void TearDown() override { SetLauncherMessageBoxHook({}); }
 
     std::unique_ptr<TFormAutorun> Start(const QByteArray* inf)
     {
@@ -90,7 +80,8 @@ protected:
     RecordingShell shell;
     FakeBrowser* browser = nullptr;
     int terminations = 0;
-    std::vector<Box> boxes;
+    MessageBoxRecorder recorder;
+    std::vector<RecordedBox>& boxes = recorder.boxes;
 };
 
 TEST_F(AutorunWindow, MissingSettingsFileReportsAndShowsTheErrorPageLater)

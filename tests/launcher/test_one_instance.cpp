@@ -1,5 +1,6 @@
 #include "launcher/OneInstance.h"
 #include "launcher/message_box.h"
+#include "support_fixtures.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -11,22 +12,9 @@
 
 namespace {
 
-struct Box {
-    QString caption, text;
-    QMessageBox::Icon icon;
-};
-
 class OneInstance : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        SetApplicationTitle("Lorvane - Autorun");
-        SetLauncherMessageBoxHook(
-            [this](const QString& caption, const QString& text, QMessageBox::Icon icon) {
-                boxes.push_back({ caption, text, icon });
-            });
-    }
-    void TearDown() override { SetLauncherMessageBoxHook({}); }
+    void SetUp() override { SetApplicationTitle("Lorvane - Autorun"); }
 
     // An instance on its own owner window, checked at once.
     TOneInstance* Load(QWidget& owner, const QString& fileName, bool raise = true)
@@ -40,7 +28,8 @@ protected:
     }
 
     int terminations = 0;
-    std::vector<Box> boxes;
+    MessageBoxRecorder recorder;
+    std::vector<RecordedBox>& boxes = recorder.boxes;
 };
 
 TEST_F(OneInstance, OneCopyPerProgramFileName)
