@@ -79,6 +79,8 @@ public:
     std::vector<CTZ418Doc*> GetDocuments() const;
 
     int GetResourceId() const { return m_nResourceId; }
+    // Replaces the view factory (tests that watch what a view sees while it is created).
+    void SetViewFactory(ViewFactory viewFactory) { m_viewFactory = std::move(viewFactory); }
 
 private:
     int m_nResourceId;

@@ -8,6 +8,7 @@
 #include "capture/device_identity.h"
 #include "platform/device_monitor.h"
 #include "test_startup_support.h"
+#include "views/views.h"
 
 #include <QAction>
 #include <QApplication>
@@ -219,6 +220,22 @@ TEST_P(MainFrameTemplateTest, ModeCommandOpensOneDocumentThroughItsTemplateAtPag
 INSTANTIATE_TEST_SUITE_P(Commands, MainFrameTemplateTest,
     testing::Values(TemplateCase { cmd::ID_MODE_TREND, 1, true },
         TemplateCase { cmd::ID_MODE_TABLE, 2, false }, TemplateCase { cmd::ID_MODE_ANALYSIS, 3, false }));
+
+TEST_F(MainFrameTest, TableViewIsCreatedWithTheNewModeAlreadySet)
+{
+    std::vector<int> modesSeen;
+    CMultiDocTemplate* table = theApp.GetLastDocTemplate();
+    table->SetViewFactory([&] {
+        modesSeen.push_back(AfxGetMainWnd()->m_nDisplayMode);
+        return new CView;
+    });
+    frame->m_bNoData = 0;
+    frame->OnModeTrend();
+    frame->OnModeTable();
+    frame->OnModeAnalysis();
+    table->SetViewFactory(CreateTableView);
+    EXPECT_EQ(modesSeen, (std::vector<int> { 2, 3 }));
+}
 
 TEST_F(MainFrameTest, CloseShowsNothingGreysTheDataAndClearsThePagePane)
 {
