@@ -363,6 +363,30 @@ TEST_F(MainFrameTest, ShortcutsComeFromTheAcceleratorTable)
     EXPECT_EQ(captureDialogs, 1);
 }
 
+TEST_F(MainFrameTest, MenuBarFollowsMenu128)
+{
+    QStringList popups;
+    for (QAction* top : frame->menuBar()->actions())
+        popups.append(top->text());
+    EXPECT_EQ(popups, (QStringList { "File", "Edit", "Mode", "Options", "About(&A)" }));
+    QStringList fileItems;
+    for (QAction* item : Popup(QStringLiteral("File"))->actions())
+        fileItems.append(item->isSeparator() ? QStringLiteral("-") : item->text());
+    const QStringList expected { "NewDataCapture (&N)\tCtrl+N", "Find bluetooth radio", "Open Other ID Data",
+        "-", "Save Data(&S)...", "Open Saved Data(&O)...\tCtrl+O", "Check out the SpO2 event time...",
+        "Close", "-", "PrintPreView", "Print", "-", "Exit(&X)" };
+    EXPECT_EQ(fileItems, expected);
+    EXPECT_EQ(Popup(QStringLiteral("File"))->actions().front()->objectName(), QStringLiteral("57600"));
+}
+
+TEST_F(MainFrameTest, F1OpensTheManualOfTheLanguageInForce)
+{
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    QTest::keyClick(frame->windowHandle(), Qt::Key_F1);
+    EXPECT_TRUE(s_messages->Saw(QStringLiteral("Can't open file"))); // the test folder has no manual
+}
+
 TEST_F(MainFrameTest, SizingKeepsTheOppositeEdgeInPlace)
 {
     const struct {
