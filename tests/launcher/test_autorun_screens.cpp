@@ -432,6 +432,8 @@ TEST_F(AutorunScreens, OneRunningCopyPerProgramFileName)
     for (QProcess* p : five) {
         if (p->state() != QProcess::NotRunning)
             running.push_back(p);
+        else
+            EXPECT_TRUE(p->exitStatus() == QProcess::NormalExit && p->exitCode() == 0);
     }
     ASSERT_EQ(running.size(), 1u);
 
