@@ -15,8 +15,10 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QTest>
 #include <QToolBar>
+#include <QWindow>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
@@ -439,6 +441,12 @@ TEST_F(MainFrameTest, DisplayChangeWarnsBelow1024By768)
         frame->OnDisplayChange(32, (c.height << 16) | c.width);
         EXPECT_EQ(s_messages->Saw(warning), c.warns) << c.width << "x" << c.height;
     }
+    // A change of the screen's geometry reaches the same check.
+    QScreen* screen = frame->windowHandle()->screen();
+    ASSERT_NE(screen, nullptr);
+    s_messages->texts.clear();
+    emit screen->geometryChanged(QRect(0, 0, 800, 600));
+    EXPECT_TRUE(s_messages->Saw(warning));
 }
 
 PatientRecord NamedRecord(int id, const char* name)
