@@ -88,14 +88,3 @@ void BM_TrendPageDownAndPaint(benchmark::State& state)
 }
 BENCHMARK(BM_TrendPageDownAndPaint)->Args({ 518400, 1024 })->Args({ 518400, 1920 })->Args({ 900, 1024 });
 } // namespace
-
-// All bench files build one program: this entry point gives way to another file's BENCHMARK_MAIN.
-extern "C" __attribute__((weak)) int main(int argc, char** argv)
-{
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
