@@ -1,0 +1,382 @@
+// The download engine against the recorder simulator on a pseudo-terminal: whole downloads,
+// silences with their re-requests and time-out, end words, an empty announcement, and stop
+// requests that end both threads without a message or a post.
+#include "app/messages.h"
+#include "app/records.h"
+#include "capture/download.h"
+#include "capture/protocol.h"
+#include "test_connection_fixture.h"
+
+#include <QCoreApplication>
+#include <QTest>
+#include <memory>
+#include <thread>
+
+namespace {
+
+using protocol::CmdRequestFrame;
+using protocol::CmdStop;
+
+// Receives the engine's posts and notes them, with the message boxes, in one journal.
+class PostJournal : public QObject {
+public:
+    explicit PostJournal(QStringList& journal)
+        : m_journal(journal)
+    {
+    }
+    bool done = false;
+    int lastProgress = -1;
+
+protected:
+    bool event(QEvent* event) override
+    {
+        if (event->type() == WindowMessageEvent::EventType(UM_CAPTURE_PROGRESS)) {
+            lastProgress = static_cast<int>(static_cast<WindowMessageEvent*>(event)->wParam());
+            m_journal << QStringLiteral("progress %1").arg(lastProgress);
+            return true;
+        }
+        if (event->type() == WindowMessageEvent::EventType(UM_CAPTURE_DONE)) {
+            done = true;
+            m_journal << QStringLiteral("done");
+            return true;
+        }
+        return QObject::event(event);
+    }
+
+private:
+    QStringList& m_journal;
+};
+
+class DownloadBench : public LinkBench {
+protected:
+    void SetUp() override
+    {
+        LinkBench::SetUp();
+        ClearRecordingStores();
+        SetMessageBoxHook([this](const QString& text, QMessageBox::StandardButtons) {
+            m_journal << QStringLiteral("box ") + text;
+            return QMessageBox::Ok;
+        });
+    }
+    void TearDown() override
+    {
+        m_engine.reset();
+        LinkBench::TearDown();
+        ClearRecordingStores();
+    }
+
+    // A connected recorder on ttyUSB0 and an engine for it, not started.
+    recsim::RecorderSim& Connect(const recsim::RecorderConfig& config, const recsim::Faults& faults = {})
+    {
+        recsim::RecorderSim& recorder = AddRecorder("ttyUSB0", config);
+        recorder.SetFaults(faults);
+        ListPorts({ "CP2102 USB to UART Bridge Controller (ttyUSB0)" });
+        OpenDialog();
+        m_link.ConnectDevice();
+        EXPECT_EQ(m_link.m_nLinkState, kLinkConnected);
+        recorder.ClearLog();
+        m_engine = std::make_unique<CDownloadEngine>(m_link, &m_window);
+        return recorder;
+    }
+    bool RunToTheEnd(int timeoutMs = 30000)
+    {
+        m_engine->StartDownload();
+        const bool ended = QTest::qWaitFor([this] { return m_window.done; }, timeoutMs);
+        m_engine->EndDownloadThreads(CDownloadEngine::JoinOrder::RequesterFirst);
+        return ended;
+    }
+    static std::vector<int> RequestedFrames(const recsim::RecorderSim& recorder)
+    {
+        std::vector<int> frames;
+        for (const recsim::LogEntry& entry : CommandsOf(recorder, CmdRequestFrame))
+            frames.push_back(entry.frameNumber);
+        return frames;
+    }
+    static std::vector<recsim::LogEntry> RequestsOf(const recsim::RecorderSim& recorder, int frame)
+    {
+        std::vector<recsim::LogEntry> entries;
+        for (const recsim::LogEntry& entry : CommandsOf(recorder, CmdRequestFrame)) {
+            if (entry.frameNumber == frame)
+                entries.push_back(entry);
+        }
+        return entries;
+    }
+    static std::vector<SampleRecord> Stored(int id) { return g_pIdSamples[static_cast<std::size_t>(id - 1)]; }
+
+    QStringList m_journal;
+    PostJournal m_window { m_journal };
+    std::unique_ptr<CDownloadEngine> m_engine;
+};
+
+recsim::RecorderConfig Recorder(int deviceType, int recordsPerFrame, std::map<int, int> samplesById)
+{
+    recsim::RecorderConfig config;
+    config.deviceType = deviceType;
+    config.recordsPerFrame = recordsPerFrame;
+    for (const auto& [id, count] : samplesById)
+        config.recordings[id] = recsim::MakeRecording(id, count);
+    return config;
+}
+
+QStringList Progress(int from, int to)
+{
+    QStringList posts;
+    for (int i = from; i <= to; ++i)
+        posts << QStringLiteral("progress %1").arg(i);
+    return posts;
+}
+
+TEST_F(DownloadBench, EveryAnnouncedFrameIsRequestedOnceAndStoredById)
+{
+    const recsim::RecorderConfig config = Recorder(2, 50, { { 1, 120 }, { 3, 7 } });
+    recsim::RecorderSim& recorder = Connect(config);
+    ASSERT_EQ(m_link.m_nFramesAnnounced, 3);
+
+    ASSERT_TRUE(RunToTheEnd());
+
+    EXPECT_EQ(Stored(1), config.recordings.at(1));
+    EXPECT_EQ(Stored(3), config.recordings.at(3));
+    EXPECT_EQ(g_nIdSampleCount[0], 120);
+    EXPECT_EQ(g_nIdSampleCount[2], 7);
+    EXPECT_EQ(RequestedFrames(recorder), (std::vector<int> { 0, 1, 2 }));
+    EXPECT_EQ(m_journal, Progress(1, 3) << QStringLiteral("progress 3") << QStringLiteral("done"));
+    EXPECT_FALSE(m_engine->IsDownloadRunning());
+}
+
+// The frame number of a request on the serial link: low byte first for type 3 only.
+TEST_F(DownloadBench, FrameRequestsCarryTheFrameNumberInTheOrderOfTheDeviceType)
+{
+    for (const int deviceType : { 1, 2, 3 }) {
+        ClearRecordingStores();
+        m_window.done = false;
+        const recsim::RecorderConfig config = Recorder(deviceType, 2, { { 2, 6 } });
+        recsim::RecorderSim& recorder = Connect(config);
+        ASSERT_TRUE(RunToTheEnd()) << deviceType;
+        const auto requests = CommandsOf(recorder, CmdRequestFrame);
+        ASSERT_EQ(requests.size(), 3u) << deviceType;
+        const protocol::Command expected = deviceType == 3 ? protocol::BuildCommand(CmdRequestFrame, 1, 0)
+                                                           : protocol::BuildCommand(CmdRequestFrame, 0, 1);
+        EXPECT_EQ(requests[1].bytes, expected) << deviceType;
+        EXPECT_EQ(Stored(2), config.recordings.at(2)) << deviceType;
+        m_engine.reset();
+        m_link.StopLink();
+        recorder.Stop();
+    }
+}
+
+struct SilenceCase {
+    int deviceType;
+    long long silenceMs; // 51 polls of more than the pace
+};
+
+class DownloadSilence : public DownloadBench, public testing::WithParamInterface<SilenceCase> { };
+
+TEST_P(DownloadSilence, OneSilenceIsAskedAgainAndTheDownloadCompletes)
+{
+    const recsim::RecorderConfig config = Recorder(GetParam().deviceType, 10, { { 4, 60 } });
+    recsim::Faults faults;
+    faults.silences.push_back({ CmdRequestFrame, 3, 0, 1 });
+    recsim::RecorderSim& recorder = Connect(config, faults);
+
+    ASSERT_TRUE(RunToTheEnd());
+
+    const auto asked = RequestsOf(recorder, 3);
+    ASSERT_EQ(asked.size(), 2u);
+    const long long gap = MsBetween(asked[0], asked[1]);
+    EXPECT_GE(gap, GetParam().silenceMs - 5);
+    EXPECT_LE(gap, GetParam().silenceMs + 1500);
+    EXPECT_EQ(Stored(4), config.recordings.at(4));
+    EXPECT_EQ(m_journal.filter(QStringLiteral("box")), QStringList());
+    EXPECT_EQ(m_journal.back(), QStringLiteral("done"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paces, DownloadSilence, testing::Values(SilenceCase { 2, 459 }, SilenceCase { 1, 306 }));
+
+TEST_F(DownloadBench, SilenceAfterTheFirstFrameEndsWithTheTimeOutAfterFourRequests)
+{
+    const recsim::RecorderConfig config = Recorder(2, 10, { { 5, 100 } });
+    recsim::Faults faults;
+    faults.silences.push_back({ CmdRequestFrame, 1, 0, 100 });
+    recsim::RecorderSim& recorder = Connect(config, faults);
+
+    ASSERT_TRUE(RunToTheEnd());
+
+    const auto asked = RequestsOf(recorder, 1);
+    ASSERT_EQ(asked.size(), 5u) << "the request and four re-requests";
+    for (std::size_t i = 1; i < asked.size(); ++i)
+        EXPECT_GE(MsBetween(asked[i - 1], asked[i]), 454) << i;
+    EXPECT_EQ(RequestedFrames(recorder).size(), 5u + 1u);
+    EXPECT_EQ(Stored(5),
+        std::vector<SampleRecord>(config.recordings.at(5).begin(), config.recordings.at(5).begin() + 10));
+    // The message first, then the two posts; the bar is filled to the announced count.
+    EXPECT_EQ(m_journal,
+        QStringList({ QStringLiteral("progress 1"), QStringLiteral("box Read data timeout,please retry"),
+            QStringLiteral("progress 10"), QStringLiteral("done") }));
+}
+
+TEST_F(DownloadBench, ThreeEarlySilencesAndOneLateEndAtTheFourth)
+{
+    const recsim::RecorderConfig config = Recorder(2, 10, { { 6, 100 } });
+    recsim::Faults faults;
+    for (const int frame : { 1, 2, 3, 7 })
+        faults.silences.push_back({ CmdRequestFrame, frame, 0, 1 });
+    recsim::RecorderSim& recorder = Connect(config, faults);
+
+    ASSERT_TRUE(RunToTheEnd());
+
+    EXPECT_EQ(RequestedFrames(recorder), (std::vector<int> { 0, 1, 1, 2, 2, 3, 3, 4, 5, 6, 7, 7 }));
+    EXPECT_EQ(g_nIdSampleCount[5], 70);
+    EXPECT_EQ(m_journal.filter(QStringLiteral("box")),
+        QStringList { QStringLiteral("box Read data timeout,please retry") });
+    EXPECT_EQ(m_journal.back(), QStringLiteral("done"));
+}
+
+class DownloadEndWord : public DownloadBench, public testing::WithParamInterface<std::uint16_t> { };
+
+TEST_P(DownloadEndWord, EndWordAfterHalfTheFramesEndsWithoutAMessage)
+{
+    recsim::RecorderConfig config = Recorder(2, 10, { { 2, 50 } });
+    config.framesAnnounced = 10;
+    config.lastFrameWord = GetParam();
+    recsim::RecorderSim& recorder = Connect(config);
+
+    ASSERT_TRUE(RunToTheEnd(5000)) << "ended by the word, not by a silence";
+
+    EXPECT_EQ(Stored(2), config.recordings.at(2));
+    const std::vector<int> frames = RequestedFrames(recorder);
+    ASSERT_GE(frames.size(), 5u);
+    EXPECT_LE(frames.size(), 6u) << "at most the request the last frame released";
+    for (std::size_t i = 0; i < frames.size(); ++i)
+        EXPECT_EQ(frames[i], static_cast<int>(i)) << "no frame asked twice";
+    EXPECT_EQ(m_journal.filter(QStringLiteral("box")), QStringList());
+    EXPECT_EQ(m_journal.mid(m_journal.size() - 2),
+        QStringList({ QStringLiteral("progress 10"), QStringLiteral("done") }));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Words, DownloadEndWord, testing::Values(protocol::kEndWordLast, protocol::kEndWordStop));
+
+TEST_F(DownloadBench, LastFrameWithTheEndWordArrivingInPiecesKeepsEveryRecord)
+{
+    const recsim::RecorderConfig config = Recorder(2, 50, { { 1, 120 } });
+    recsim::Faults faults;
+    faults.splits[CmdRequestFrame] = { 4, std::chrono::milliseconds(40) };
+    recsim::RecorderSim& recorder = Connect(config, faults);
+
+    ASSERT_TRUE(RunToTheEnd());
+
+    EXPECT_EQ(Stored(1), config.recordings.at(1)) << "the 20 records of the last frame came in several polls";
+    EXPECT_EQ(RequestedFrames(recorder), (std::vector<int> { 0, 1, 2 }));
+    EXPECT_EQ(m_journal.filter(QStringLiteral("box")), QStringList());
+}
+
+TEST_F(DownloadBench, EndFrameCutShortEndsAfterOneSilenceWithoutAskingAgain)
+{
+    // The end word arrives, then the rest of its frame never does: the length field promises
+    // more data than the recorder sends.
+    recsim::RecorderConfig config = Recorder(2, 10, { { 1, 10 } });
+    config.framesAnnounced = 3;
+    recsim::Faults faults;
+    faults.lengthFields[CmdRequestFrame] = 4000;
+    recsim::RecorderSim& recorder = Connect(config, faults);
+
+    ASSERT_TRUE(RunToTheEnd(5000));
+
+    EXPECT_EQ(RequestedFrames(recorder), (std::vector<int> { 0 }));
+    EXPECT_EQ(m_journal, QStringList({ QStringLiteral("progress 3"), QStringLiteral("done") }));
+}
+
+TEST_F(DownloadBench, NothingAnnouncedEndsAtOnceWithoutARequest)
+{
+    recsim::RecorderConfig config = Recorder(2, 10, { { 1, 10 } });
+    config.framesAnnounced = 0;
+    config.countB = 4;
+    recsim::RecorderSim& recorder = Connect(config);
+
+    ASSERT_TRUE(RunToTheEnd(2000));
+
+    EXPECT_EQ(recorder.CountOf(CmdRequestFrame), 0);
+    EXPECT_EQ(m_journal, QStringList({ QStringLiteral("progress 0"), QStringLiteral("done") }));
+    EXPECT_EQ(g_nIdSampleCount[0], 0);
+}
+
+// A download that goes on for a while: every frame answered 60 ms late.
+recsim::RecorderConfig SlowRecorder()
+{
+    return Recorder(2, 5, { { 1, 200 } });
+}
+
+recsim::Faults SlowAnswers()
+{
+    recsim::Faults faults;
+    faults.delays[CmdRequestFrame] = std::chrono::milliseconds(60);
+    return faults;
+}
+
+TEST_F(DownloadBench, StopRequestEndsBothThreadsWithoutAMessageOrAPost)
+{
+    recsim::RecorderSim& recorder = Connect(SlowRecorder(), SlowAnswers());
+    m_engine->StartDownload();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return m_window.lastProgress >= 3; }, 10000));
+
+    m_engine->EndDownloadThreads(CDownloadEngine::JoinOrder::RequesterFirst);
+    EXPECT_FALSE(m_engine->IsDownloadRunning());
+    const QStringList journalAtStop = m_journal;
+    m_link.StopLink();
+    QTest::qWait(200);
+
+    EXPECT_EQ(m_journal.size(), journalAtStop.size()) << "a post of the stopped receiver was handled";
+    EXPECT_FALSE(m_window.done);
+    EXPECT_EQ(m_journal.filter(QStringLiteral("box")), QStringList());
+    const auto log = recorder.Log();
+    std::size_t firstStop = log.size();
+    std::vector<recsim::LogEntry> stops;
+    for (std::size_t i = 0; i < log.size(); ++i) {
+        if (log[i].command == CmdStop) {
+            firstStop = std::min(firstStop, i);
+            stops.push_back(log[i]);
+        }
+    }
+    ASSERT_EQ(stops.size(), 2u);
+    EXPECT_GE(MsBetween(stops[0], stops[1]), 480);
+    EXPECT_LE(MsBetween(stops[0], stops[1]), 1500);
+    for (std::size_t i = firstStop; i < log.size(); ++i)
+        EXPECT_NE(log[i].command, CmdRequestFrame) << "a frame request after the stop command";
+    EXPECT_LT(g_nIdSampleCount[0], 200);
+}
+
+TEST_F(DownloadBench, DestroyingTheEngineEndsARunningDownload)
+{
+    recsim::RecorderSim& recorder = Connect(SlowRecorder(), SlowAnswers());
+    m_engine->StartDownload();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return m_window.lastProgress >= 2; }, 10000));
+
+    m_engine.reset();
+    const int requests = recorder.CountOf(CmdRequestFrame);
+    QTest::qWait(300);
+
+    EXPECT_EQ(recorder.CountOf(CmdRequestFrame), requests);
+    EXPECT_FALSE(m_window.done);
+    EXPECT_EQ(m_journal.filter(QStringLiteral("box")), QStringList());
+}
+
+// The receiver waits for its time-out message while the user-interface thread, which has not
+// shown it yet, stops the download: the stop does not wait for the message, which never appears.
+TEST_F(DownloadBench, StopWhileTheReceiverWaitsForItsMessageNeitherBlocksNorShowsIt)
+{
+    recsim::Faults faults;
+    faults.silences.push_back({ CmdRequestFrame, 0, 0, 100 });
+    recsim::RecorderSim& recorder = Connect(Recorder(2, 10, { { 1, 30 } }), faults);
+    m_engine->StartDownload();
+    ASSERT_TRUE(recorder.WaitForCommands(CmdRequestFrame, 5, std::chrono::milliseconds(10000)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100)); // the receiver is at its message now
+
+    m_engine->EndDownloadThreads(CDownloadEngine::JoinOrder::RequesterFirst);
+    QTest::qWait(200);
+
+    EXPECT_FALSE(m_engine->IsDownloadRunning());
+    EXPECT_EQ(m_journal, QStringList());
+}
+
+} // namespace
