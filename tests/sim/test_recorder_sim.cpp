@@ -254,11 +254,14 @@ TEST_F(RecorderSimTest, DeleteAndClockCommandsAreAcknowledgedAndChangeItsState)
     EXPECT_EQ(sim.Recordings().count(5), 0u);
     EXPECT_EQ(sim.Recordings().count(1), 1u);
     EXPECT_EQ(DecodeStatusReply(Ask(BuildStatusCommand()))->framesAnnounced, 3); // 700 records left
+    // A data type other than all data or SpO2 and pulse rate is acknowledged but deletes nothing.
+    EXPECT_TRUE(IsAcknowledgement(Ask(BuildDeleteDataCommand(1, 2)), kDeleteAckWord));
+    EXPECT_EQ(sim.Recordings().count(1), 1u);
 
     EXPECT_TRUE(
         IsAcknowledgement(Ask(BuildDeleteDataCommand(kDeleteAllIds, kDeleteAllData)), kDeleteAckWord));
     EXPECT_TRUE(sim.Recordings().empty());
-    EXPECT_EQ(sim.Deletions(), (std::vector<Deletion> { { 5, 1 }, { 0, 0 } }));
+    EXPECT_EQ(sim.Deletions(), (std::vector<Deletion> { { 5, 1 }, { 1, 2 }, { 0, 0 } }));
     EXPECT_EQ(DecodeStatusReply(Ask(BuildStatusCommand()))->Total(), 0);
 
     const auto packed = PackedDateTimeBytes(PackDateTime({ 2024, 3, 15, 13, 45, 30 }));

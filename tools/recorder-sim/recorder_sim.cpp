@@ -483,9 +483,13 @@ std::optional<std::vector<std::uint8_t>> RecorderSim::AnswerTo(const Command& co
         break;
     case protocol::CmdDeleteData: {
         const Deletion deletion { (p1 & 0x0F) << 8 | p2, p1 >> 4 };
-        if (deletion.id == protocol::kDeleteAllIds)
+        // The recordings are SpO2 and pulse-rate data: "all data" and that data type delete
+        // them, any other data type names data this recorder does not hold.
+        const bool holdsDataType = deletion.dataType == protocol::kDeleteAllData
+            || deletion.dataType == protocol::kDeleteSpO2PulseData;
+        if (holdsDataType && deletion.id == protocol::kDeleteAllIds)
             m_config.recordings.clear();
-        else
+        else if (holdsDataType)
             m_config.recordings.erase(deletion.id);
         m_deletions.push_back(deletion);
         reply = Acknowledgement(protocol::kDeleteAckWord);
