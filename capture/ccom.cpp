@@ -153,7 +153,9 @@ int OpenTerminal(const QString& portName)
 
 bool IsSerialPortName(const QString& portName)
 {
-    static const QRegularExpression pattern(QStringLiteral("^(ttyUSB|ttyACM|ttyS|rfcomm)[0-9]{1,6}$"));
+    // Anchored at both ends: "$" alone would also let a name with a trailing newline through.
+    static const QRegularExpression pattern(
+        QRegularExpression::anchoredPattern(QStringLiteral("(ttyUSB|ttyACM|ttyS|rfcomm)[0-9]{1,6}")));
     return pattern.match(portName).hasMatch();
 }
 

@@ -2,16 +2,21 @@
 // the draining read, exclusivity and the port-name check.
 #include "capture/ccom.h"
 #include "capture/ccom_speed.h"
+#include "capture/protocol.h"
+#include "tools/recorder-sim/recorder_sim.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
@@ -210,6 +215,38 @@ TEST_F(PtyPort, NamesOutsideTheKernelPatternAreRefusedEvenWhenTheyExist)
     }
 }
 
+// A refused name never reaches an open: entries of the device folder under those names (FIFOs,
+// which open without a peer) see no open, while a well-formed name that is no terminal is opened,
+// checked and refused.
+TEST_F(PtyPort, BadNamesAreRefusedWithoutOpeningAnything)
+{
+    const char* badNames[] = { "COM1", "ttyusb2", "ttyUSB", "ttyUSB3 ", "ttyAMA0", "rfcomm-1", "ttyUSB0\n",
+        "ttyS0;x", "ttyUSB00000000", "..", "." };
+    for (const char* name : badNames) {
+        if (std::strcmp(name, "..") != 0 && std::strcmp(name, ".") != 0) {
+            ASSERT_EQ(mkfifo(Device(name).toLocal8Bit().constData(), 0600), 0) << name;
+        }
+    }
+    ASSERT_EQ(mkfifo(Device("ttyUSB1").toLocal8Bit().constData(), 0600), 0);
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, m_devDir.path().toLocal8Bit().constData(), IN_OPEN | IN_ACCESS), 0);
+    const auto opensSeen = [watch] {
+        alignas(inotify_event) char events[4096];
+        const ssize_t n = ::read(watch, events, sizeof events);
+        return n > 0 ? static_cast<int>(n) : 0;
+    };
+
+    CCOM com;
+    for (const char* name : badNames)
+        EXPECT_FALSE(com.Open(QString::fromLatin1(name), 4800)) << name;
+    EXPECT_EQ(opensSeen(), 0);
+
+    EXPECT_FALSE(com.Open(QStringLiteral("ttyUSB1"), 4800));
+    EXPECT_GT(opensSeen(), 0) << "the watch sees the open of a well-formed name";
+    ::close(watch);
+}
+
 TEST_F(PtyPort, OnlyTerminalCharacterDevicesOpen)
 {
     QFile plain(Device("ttyUSB5"));
@@ -221,6 +258,49 @@ TEST_F(PtyPort, OnlyTerminalCharacterDevicesOpen)
     for (const char* name : { "ttyUSB5", "ttyUSB6", "ttyUSB7" })
         EXPECT_FALSE(com.Open(QString::fromLatin1(name), 4800)) << name;
     EXPECT_FALSE(com.IsOpen());
+}
+
+// The serial port against the recorder simulator: the first contact at 4,800 bit/s, the reopen
+// at the announced rate, and the purge of the reopen dropping the answer left unread.
+TEST(PortAgainstSimulator, ReopenAtTheAnnouncedRateStartsWithAnEmptyQueue)
+{
+    QTemporaryDir devDir;
+    recsim::RecorderSim recorder;
+    ASSERT_TRUE(recorder.StartPty());
+    ASSERT_TRUE(recorder.CreateDeviceFolder(devDir.path().toStdString(), "ttyACM0"));
+    setenv("TANDREL_DEV_DIR", devDir.path().toLocal8Bit().constData(), 1);
+    const auto asBytes = [](const protocol::Command& command) {
+        return QByteArray(reinterpret_cast<const char*>(command.data()), protocol::kCommandSize);
+    };
+
+    CCOM com;
+    ASSERT_TRUE(com.Open(QStringLiteral("ttyACM0"), 4800));
+    ASSERT_TRUE(com.Write(asBytes(protocol::BuildDeviceInfoCommand())));
+    ASSERT_TRUE(recorder.WaitForCommands(protocol::CmdDeviceInfo, 1, std::chrono::seconds(2)));
+    ASSERT_TRUE(recorder.WaitUntilIdle(std::chrono::seconds(2)));
+    usleep(50000);
+    EXPECT_TRUE(com.Close());
+
+    ASSERT_TRUE(com.Open(QStringLiteral("ttyACM0"), 115200));
+    QByteArray queued;
+    EXPECT_TRUE(com.Read(queued));
+    EXPECT_TRUE(queued.isEmpty()) << "the device information from the first open was not purged";
+
+    ASSERT_TRUE(com.Write(asBytes(protocol::BuildStatusCommand())));
+    ASSERT_TRUE(recorder.WaitUntilIdle(std::chrono::seconds(2)));
+    QByteArray reply;
+    for (int polls = 0; reply.size() < 38 && polls < 200; ++polls) {
+        com.Read(reply);
+        usleep(5000);
+    }
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(reply.constData());
+    EXPECT_TRUE(protocol::DecodeStatusReply(std::span(bytes, static_cast<std::size_t>(reply.size()))));
+
+    const auto log = recorder.Log();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0].lineSpeed, 4800u);
+    EXPECT_EQ(log[1].lineSpeed, 115200u);
+    unsetenv("TANDREL_DEV_DIR");
 }
 
 } // namespace
