@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -140,6 +141,24 @@ TEST_F(PtyPort, WriteSendsTheWholeCommand)
     const QByteArray command("\x55\xAA\xFD\x00\x00\xFD", 6);
     EXPECT_TRUE(com.Write(command));
     EXPECT_EQ(AtRecorder(), command);
+}
+
+// A recorder that takes nothing in (flow stopped, line full) never blocks the caller: the write
+// gives up after its bound of 5 ms + 5 ms per byte.
+TEST_F(PtyPort, WriteToALineThatTakesNothingGivesUpAfterItsBound)
+{
+    CCOM com;
+    ASSERT_TRUE(com.Open(QStringLiteral("ttyUSB0"), 115200));
+    ASSERT_EQ(fcntl(m_slave, F_SETFL, fcntl(m_slave, F_GETFL) | O_NONBLOCK), 0);
+    const char filler[1024] = {};
+    while (::write(m_slave, filler, sizeof filler) > 0) { }
+    ASSERT_EQ(errno, EAGAIN);
+
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(com.Write(QByteArray("\x55\xAA\xFE\x00\x00\xFE", 6)));
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(took, std::chrono::milliseconds(30));
+    EXPECT_LT(took, std::chrono::seconds(2));
 }
 
 // During a download one thread writes frame requests while another reads, on one object.
