@@ -9,8 +9,6 @@ void CMainFrame::OnEventReport() { }
 void CMainFrame::OnPatientInfo() { }
 void CMainFrame::OnAnalysisSetup() { }
 void CMainFrame::OnSetLanguage() { }
-void CMainFrame::ComputeAnalysis() { }
-void CMainFrame::DetectEvents() { }
 
 // The New Data Capture dialog.
 void RunCaptureDialogModal() { }
