@@ -93,7 +93,10 @@ int main(int argc, char** argv)
         return 1;
     }
     std::printf("%s\n", onSocket ? options->socketPath.c_str() : sim.SlavePath().c_str());
-    if (!options->devDir.empty() && !onSocket && !PrepareDeviceFolder(sim, options->devDir))
+    if (onSocket || options->link == recsim::LinkKind::Bluetooth)
+        std::printf(
+            "WISTOLINK_ENDPOINT=%s\n", onSocket ? options->socketPath.c_str() : sim.SlavePath().c_str());
+    else if (!options->devDir.empty() && !PrepareDeviceFolder(sim, options->devDir))
         return 1;
     std::printf("device type %d, %u bit/s, %d frames\n", options->config.deviceType,
         options->config.announcedBaud, sim.FrameCount());

@@ -369,8 +369,8 @@ The link:
   --link serial|bluetooth
                         what the pseudo-terminal stands for; on the Bluetooth link frame requests
                         carry the frame number high byte first for every device type
-  --dev-dir DIR         also create DIR/ttyUSB0 -> the pseudo-terminal and DIR/ports.txt, ready
-                        for TANDREL_DEV_DIR and TANDREL_PORT_LIST
+  --dev-dir DIR         on the serial link, also create DIR/ttyUSB0 -> the pseudo-terminal and
+                        DIR/ports.txt, ready for TANDREL_DEV_DIR and TANDREL_PORT_LIST
 
 Faults (CMD is stop, delete, date, time, frame, info, status or a command byte such as 0xFD;
 answers and frame requests are counted from 0; options may be repeated):
