@@ -123,6 +123,24 @@ TEST_F(LinkBench, RepliesFollowedByMoreBytesAreJudgedOnTheirFirstBytes)
     EXPECT_EQ(recorder.CountOf(CmdStatus), 1);
 }
 
+// A recorder plugged in after the ports were listed is found by the numbered pass, and that
+// port is remembered like a listed one.
+TEST_F(LinkBench, RecorderOnAPortNoListHoldsIsFoundInTheNumberedPass)
+{
+    recsim::RecorderConfig config;
+    config.framesAnnounced = 2;
+    recsim::RecorderSim& recorder = AddRecorder("ttyACM3", config);
+    ListPorts({ "USB Serial Port (ttyUSB7)" });
+    OpenDialog();
+
+    m_link.ConnectDevice();
+
+    EXPECT_EQ(m_link.m_nLinkState, kLinkConnected);
+    EXPECT_EQ(m_link.m_strPort, QStringLiteral("ttyACM3"));
+    EXPECT_EQ(ReadSettingText(QStringLiteral("DefaultCOM")), QStringLiteral("ttyACM3"));
+    EXPECT_EQ(recorder.CountOf(CmdDeviceInfo), 1);
+}
+
 TEST_F(LinkBench, NoPortAtAllEndsNotFoundWithoutAMessage)
 {
     OpenDialog();
