@@ -1,5 +1,7 @@
 // The trend page as pixels: layout, colours, curves, scales, time labels and the header dates.
 #include "app/resource_library.h"
+#include "app/settings_store.h"
+#include "platform/registry.h"
 #include "support_trend.h"
 
 #include <QPainter>
@@ -230,6 +232,120 @@ TEST(TrendPage, HeaderShowsTheRecordingsStartAndEnd)
         EXPECT_TRUE(
             AllPixelsOf(page, QRect(value.left, 154, value.nextLabel - value.left, 15), kTrendHeaderColor))
             << "blank where " << value.text.toStdString() << " would be";
+}
+
+// Each value of the patient record in its own cell of the header, in the value font and centred
+// between the top and bottom of its band; height and weight in the shown unit system.
+TEST(TrendPage, HeaderPlacesThePatientRecord)
+{
+    ASSERT_TRUE(platform::CreateRegistryKey(platform::kSetupKey));
+    struct Units {
+        int shown; // the "UnitSetup" setting
+        QString height;
+        QString weight;
+    };
+    // The record keeps 65 in and 150 lb.
+    const Units unitCases[] = { { 1, "165 cm", "68 kg" }, { 0, "65 in", "150 lb" } };
+    for (const Units& units : unitCases) {
+        ASSERT_EQ(WriteSetting("UnitSetup", QString::number(units.shown)), 1);
+        LoadConstantRecording(10, 95, 70);
+        g_CurPatient = PatientRecord {};
+        g_CurPatient.id = 3;
+        g_CurPatient.age = 63;
+        g_CurPatient.height = 65;
+        g_CurPatient.weight = 150;
+        g_CurPatient.unitSystem = 0;
+        SetFieldText(g_CurPatient.name, "Jane Roe");
+        SetFieldText(g_CurPatient.physician, "Dr. Q. Example");
+        SetFieldText(g_CurPatient.note1, "Suspected apnoea");
+        SetFieldText(g_CurPatient.note2, "Room air");
+        SetFieldText(g_CurPatient.comments, "Woke twice");
+        TrendHarness harness(kWidth, kHeight);
+        const QImage page = harness.Paint();
+        const QFont& font = harness.View().m_fontValue;
+        QImage measure = NewPageBitmap(1, 1);
+        QPainter painter(&measure);
+        painter.setFont(font);
+        const int a = AverageCharWidth(painter);
+
+        // At 1000 x 700 the header's bottom B is 199: the first rule at 36, rows of 21 pixels.
+        struct Value {
+            QString text;
+            TrendRect cell;
+            int compared; // columns compared from the cell's left, short of the next label
+        };
+        const Value values[] = {
+            { "Jane Roe", { 80, 57, 990, 78 }, 300 },
+            { "63", { 680, 57, 680 + 5 * a, 78 }, 5 * a },
+            { "3", { 80, 78, 80 + 20 * a, 99 }, 20 * a },
+            { units.height, { 445, 78, 445 + 8 * a, 99 }, 8 * a },
+            { units.weight, { 700, 78, 800, 99 }, 100 },
+            { "Dr. Q. Example", { 115, 100, 980, 121 }, 865 },
+            { "Suspected apnoea", { 80, 121, 470, 140 }, 390 },
+            { "Room air", { 530, 121, 980, 140 }, 450 },
+            { "Woke twice", { 150, 170, 990, 197 }, 830 },
+        };
+        for (const Value& value : values) {
+            const QRect compared(0, 0, value.compared, value.cell.Height());
+            EXPECT_EQ(CellOf(page, value.cell).copy(compared),
+                ExpectedCell(font, value.text, value.cell, kTrendHeaderColor, kTextSingleLine | kTextVCenter)
+                    .copy(compared))
+                << value.text.toStdString() << " with UnitSetup " << units.shown;
+        }
+    }
+    WriteSetting("UnitSetup", "0");
+    g_CurPatient = PatientRecord {};
+}
+
+// The pulse-rate caption line: each item starts where the one before ends, by its measured width
+// and its gap, from 6 % of the panel's height.
+TEST(TrendPage, PulseCaptionItemsFollowTheirMeasuredWidths)
+{
+    LoadConstantRecording(1000, 97, 72);
+    TrendHarness harness(kWidth, kHeight);
+    harness.Paint();
+    harness.MoveMouse(500, 280);
+    const QImage page = harness.Paint();
+    const CTZ418TrendView& view = harness.View();
+    ASSERT_EQ(view.m_strPulse, "72");
+
+    QImage measure = NewPageBitmap(1, 1);
+    QPainter painter(&measure);
+    const auto width = [&](const QFont& font, const QString& text) {
+        painter.setFont(font);
+        return TextWidth(painter, text);
+    };
+    // The pulse-rate panel runs from 464 to 695: 6 % of its 231 rows is 13.
+    const int top = 464 + 13;
+    struct Item {
+        QString text;
+        const QFont& font;
+        int gap;
+    };
+    const Item items[] = {
+        { LoadStringRes(trend_text::kPulseCaption), view.m_fontCaption, 50 },
+        { LoadStringRes(trend_text::kRecordDate), view.m_fontCaption, 30 },
+        { view.m_strDate, view.m_fontValue, 50 },
+        { LoadStringRes(trend_text::kRecordTime), view.m_fontCaption, 30 },
+        { view.m_strTime, view.m_fontValue, 50 },
+        { "PR : ", view.m_fontCaption, 30 },
+        { view.m_strPulse, view.m_fontValue, 0 },
+    };
+    int x = 10 + 13;
+    for (const Item& item : items) {
+        const int itemWidth = width(item.font, item.text);
+        const TrendRect cell { x, top, x + itemWidth, top + FontCellHeight(item.font) };
+        EXPECT_EQ(CellOf(page, cell),
+            ExpectedCell(item.font, item.text, cell, kTrendPulsePanelColor, kTextSingleLine))
+            << item.text.toStdString() << " at " << x;
+        // A date or time value moves on by its sample text's width, whatever it shows.
+        if (&item.text == &view.m_strDate)
+            x += width(view.m_fontValue, "2011/12/12") + item.gap;
+        else if (&item.text == &view.m_strTime)
+            x += width(view.m_fontValue, "23:56:00") + item.gap;
+        else
+            x += itemWidth + item.gap;
+    }
 }
 
 TEST(TrendPage, GenderReadsMaleOnlyForZero)
