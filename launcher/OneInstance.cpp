@@ -163,7 +163,10 @@ void TOneInstance::ReadRaiseRequest(QLocalSocket* socket)
             socket->abort();
         return;
     }
-    const QString title = QString::fromUtf8(socket->readLine(kMaxTitleBytes)).chopped(1);
+    QByteArray line = socket->readLine(kMaxTitleBytes);
+    if (line.endsWith('\n'))
+        line.chop(1);
+    const QString title = QString::fromUtf8(line);
     socket->disconnectFromServer();
     auto* owner = qobject_cast<QWidget*>(parent());
     if (owner && owner->window()->windowTitle() == title)

@@ -17,12 +17,16 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
 constexpr int kDesignedClientWidth = 355;
 constexpr int kDesignedClientHeight = 376;
 constexpr int kErrorPageDelayMs = 1000;
+// Window positions the window system can hold (X11 coordinates are 16-bit).
+constexpr qint32 kMinWindowCoordinate = -32768;
+constexpr qint32 kMaxWindowCoordinate = 32767;
 
 QIcon LauncherIcon()
 {
@@ -34,6 +38,25 @@ QString FileInLauncherFolder(const QByteArray& windowsPath, const QByteArray& la
 {
     const QString path = ConfinedPath(windowsPath, { ToFileSystemPath(launcherFolder) });
     return !path.isEmpty() && QFileInfo(path).isFile() ? path : QString();
+}
+
+// Like the window systems the launcher was made for, a window is never made larger than the
+// desktop: a huge width or height from autorun.inf would otherwise ask the browser for a
+// drawing surface it cannot allocate.
+QSize DesktopSize()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->virtualSize() : QSize(kMaxWindowCoordinate, kMaxWindowCoordinate);
+}
+
+int ClientExtent(qint32 requested, int desktopExtent)
+{
+    return std::clamp(requested, 0, std::max(desktopExtent, 0));
+}
+
+int WindowCoordinate(qint32 requested)
+{
+    return std::clamp(requested, kMinWindowCoordinate, kMaxWindowCoordinate);
 }
 
 } // namespace
@@ -128,7 +151,7 @@ void TFormAutorun::ApplyAutorunInf()
         = AutorunInf::Load(ToFileSystemPath(LauncherFolder() + "\\autorun.inf"));
     if (!inf) {
         LauncherMessageBox("Unable to load autorun.inf.", "Lorvane", QMessageBox::Information);
-        Timer1->start();
+        StartTimer1();
         return;
     }
     const AutorunSettings settings = ReadAutorunSettings(*inf, LauncherFolder());
@@ -166,9 +189,10 @@ void TFormAutorun::ApplySettings(const AutorunSettings& settings)
     }
 
     if (settings.clientWidth) {
-        resize(*settings.clientWidth, height());
+        const QSize desktop = DesktopSize();
+        resize(ClientExtent(*settings.clientWidth, desktop.width()), height());
         if (settings.clientHeight)
-            resize(width(), *settings.clientHeight);
+            resize(width(), ClientExtent(*settings.clientHeight, desktop.height()));
     }
     if (settings.winscroll)
         DP->SetScrollBarsShown(true);
@@ -212,7 +236,7 @@ void TFormAutorun::ApplyPosition(const AutorunSettings& settings)
             move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
         }
     } else if (settings.left && settings.top) {
-        move(*settings.left, *settings.top);
+        move(WindowCoordinate(*settings.left), WindowCoordinate(*settings.top));
     }
 }
 
@@ -220,7 +244,7 @@ void TFormAutorun::OpenPage(const QByteArray& pagePath)
 {
     const QString page = pagePath.isEmpty() ? QString() : FileInLauncherFolder(pagePath, LauncherFolder());
     if (page.isEmpty())
-        Timer1->start();
+        StartTimer1();
     else
         DP->Navigate(QUrl::fromLocalFile(page));
 }
@@ -270,7 +294,15 @@ TranslateResult TFormAutorun::DPTranslateUrl(const QString& url)
 
 void TFormAutorun::DPNavigateError()
 {
-    Timer1->start();
+    StartTimer1();
+}
+
+// Starting the timer while it runs changes nothing: the error page still comes one second
+// after the first start, and once.
+void TFormAutorun::StartTimer1()
+{
+    if (!Timer1->isActive())
+        Timer1->start();
 }
 
 QByteArray TFormAutorun::ErrorPageHtml()

@@ -72,6 +72,7 @@ private:
     void OpenBridge(const QByteArray& bridge);
     void OpenPage(const QByteArray& pagePath);
     void DPNavigateError();
+    void StartTimer1();
     void Timer1Timer();
     void Minimize1Click();
     void Show1Click();

@@ -2,10 +2,13 @@
 #include "launcher/message_box.h"
 #include "support_fixtures.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QIcon>
 #include <QImage>
 #include <QMenu>
 #include <QScreen>
@@ -182,6 +185,7 @@ TEST_F(AutorunWindow, PageIsOpenedOnlyInsideTheLauncherFolder)
 TEST_F(AutorunWindow, KeysShapeTheWindow)
 {
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const QSize desktop = QGuiApplication::primaryScreen()->virtualSize();
     const struct {
         QByteArray inf;
         QSize size;
@@ -202,6 +206,9 @@ TEST_F(AutorunWindow, KeysShapeTheWindow)
             {} },
         { "border=3\ncenter=true\ntop=10\nleft=10\nwidth=300\nheight=200", screen.size(), screen.topLeft(),
             Qt::FramelessWindowHint, {} },
+        // Never larger than the desktop, never at a place the window system cannot hold.
+        { "width=2147483647\nheight=$7FFFFFFF\nleft=-2147483648\ntop=2147483647", desktop,
+            QPoint(-32768, 32767), {}, {} },
     };
     for (const auto& c : cases) {
         auto form = Start(c.inf);
@@ -300,6 +307,49 @@ TEST_F(AutorunWindow, MacroNavigationsNeverStartTheErrorPage)
     browser->onNavigateError();
     ASSERT_TRUE(WaitForErrorPage());
     EXPECT_EQ(browser->documents.size(), 1);
+}
+
+TEST_F(AutorunWindow, ErrorTimerIsNotStartedAgainWhileItRuns)
+{
+    auto form = Start("html=.\\html\\index.htm\n");
+    form->ShowAsCreated();
+    browser->onNavigateError();
+    QTest::qWait(300);
+    browser->onNavigateError();
+    EXPECT_LT(form->ErrorTimer()->remainingTime(), 900);
+    ASSERT_TRUE(WaitForErrorPage());
+    EXPECT_EQ(browser->documents.size(), 1);
+
+    // A failure after the error page (a link of that page) brings it once more.
+    browser->onNavigateError();
+    EXPECT_TRUE(QTest::qWaitFor([this] { return browser->documents.size() == 2; }, 5000));
+}
+
+TEST_F(AutorunWindow, IconComesOnlyFromAnAutorunIcoThatLoads)
+{
+    const QString shipped = qEnvironmentVariable("TANDREL_SOURCE_DIR") + "/launcher/pages/autorun.ico";
+    fixture.MakeFolder("cd/icons");
+    ASSERT_TRUE(QFile::copy(shipped, fixture.Path("cd/icons/autorun.ico")));
+    ASSERT_TRUE(QFile::copy(shipped, fixture.Path("cd/Autorun.ico")));
+    fixture.WriteFile("cd/autorun.ico", "not an icon");
+    const QIcon original = QApplication::windowIcon();
+    const struct {
+        QByteArray value;
+        bool loaded;
+    } cases[] = {
+        { "icons\\autorun.ico", true },
+        { " icons\\autorun.ico\t", true },
+        { "Autorun.ico", false },
+        { "autorun.ico", false },
+        { "missing\\autorun.ico", false },
+    };
+    for (const auto& c : cases) {
+        QApplication::setWindowIcon(original);
+        auto form = Start("icon=" + c.value + "\n");
+        EXPECT_EQ(QApplication::windowIcon().cacheKey() != original.cacheKey(), c.loaded)
+            << c.value.constData();
+    }
+    QApplication::setWindowIcon(original);
 }
 
 } // namespace
