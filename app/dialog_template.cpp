@@ -41,6 +41,16 @@ BaseUnits DialogBaseUnits(const QFont& font)
     return units;
 }
 
+// A dialog's title bar carries its caption and the close box only: the dialogs have a fixed
+// size, so there is nothing to minimise, maximise or ask help about.
+void SetDialogTitleBar(QDialog* dialog)
+{
+    Qt::WindowFlags flags = dialog->windowFlags() | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+        | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    flags &= ~(Qt::WindowMinMaxButtonsHint | Qt::WindowContextHelpButtonHint);
+    dialog->setWindowFlags(flags);
+}
+
 bool IsClass(const DialogControl& control, const char* className)
 {
     return control.className.compare(QLatin1String(className), Qt::CaseInsensitive) == 0;
@@ -345,6 +355,8 @@ bool BuildDialogFromTemplate(
     dialog->setFont(font);
     if (dialogTemplate.style & dlgstyle::kNoTitle)
         dialog->setWindowFlag(Qt::FramelessWindowHint, true);
+    else if (dialog->windowType() == Qt::Dialog)
+        SetDialogTitleBar(dialog);
     dialog->setFixedSize(DialogUnitsToPixels(QSize(dialogTemplate.cx, dialogTemplate.cy), font));
     dialog->setProperty("templateId", dialogTemplate.id);
 

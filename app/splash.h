@@ -15,5 +15,7 @@ public:
     static void ShowFor(int waitMs);
 
 private:
+    void FitToBitmap();
+
     bool m_bBuilt = false;
 };

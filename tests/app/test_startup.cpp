@@ -274,8 +274,14 @@ TEST(StartupDialogs, SplashShowsItsBitmapAndAboutItsVersion)
     CSplashDlg splash;
     ASSERT_TRUE(splash.IsBuilt());
     bool splashBitmap = false;
-    for (const QLabel* label : splash.findChildren<QLabel*>())
-        splashBitmap = splashBitmap || !label->pixmap().isNull();
+    for (const QLabel* label : splash.findChildren<QLabel*>()) {
+        if (label->pixmap().isNull())
+            continue;
+        splashBitmap = true;
+        // The whole bitmap is shown, whatever the dialog font makes of the template's size.
+        EXPECT_TRUE(splash.rect().contains(label->geometry()))
+            << label->geometry().width() << "x" << label->geometry().height();
+    }
     EXPECT_TRUE(splashBitmap);
 
     CAboutDlg about;

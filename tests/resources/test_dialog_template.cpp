@@ -230,6 +230,20 @@ TEST_F(DialogTemplateTest, StandardButtonsEndTheDialog)
     }
 }
 
+TEST_F(DialogTemplateTest, TitleBarHasTheCloseBoxOnly)
+{
+    for (int id : { resid::IDD_ABOUTBOX, 139, 151, 224 }) {
+        QDialog dialog;
+        ASSERT_TRUE(BuildDialogFromTemplate(&dialog, id));
+        const Qt::WindowFlags flags = dialog.windowFlags();
+        EXPECT_EQ(dialog.windowType(), Qt::Dialog) << id;
+        EXPECT_TRUE(flags & Qt::WindowTitleHint) << id;
+        EXPECT_TRUE(flags & Qt::WindowCloseButtonHint) << id;
+        EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)) << id;
+        EXPECT_FALSE(flags & Qt::WindowContextHelpButtonHint) << id;
+    }
+}
+
 TEST_F(DialogTemplateTest, SplashAndAboutShowTheirBitmaps)
 {
     QDialog splash;
