@@ -341,9 +341,10 @@ void CTZ418TrendView::keyPressEvent(QKeyEvent* event)
 
 void CTZ418TrendView::wheelEvent(QWheelEvent* event)
 {
-    // A purely sideways turn is not the vertical wheel the view pages with.
+    // Only a turn of the vertical wheel pages: a sideways turn is another wheel, and an event
+    // without any turn (a touchpad gesture's start or end) is no notch.
     const QPoint angle = event->angleDelta();
-    if (angle.y() == 0 && angle.x() != 0) {
+    if (angle.y() == 0) {
         CView::wheelEvent(event);
         return;
     }

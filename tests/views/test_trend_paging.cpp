@@ -74,7 +74,8 @@ TEST(TrendPaging, PagingStepsAndStops)
         WheelTowardUser,
         WheelAway,
         WheelBigTowardUser,
-        WheelSideways
+        WheelSideways,
+        WheelNoTurn
     };
     struct Case {
         int fromPage;
@@ -95,8 +96,9 @@ TEST(TrendPaging, PagingStepsAndStops)
         { 2, 1, WheelTowardUser, 3 },
         { 2, 1, WheelAway, 1 },
         { 2, 1, WheelBigTowardUser, 3 },
-        // A sideways turn is not the paging wheel.
+        // A sideways turn is not the paging wheel, and a touchpad gesture's end turns nothing.
         { 2, 1, WheelSideways, 2 },
+        { 2, 1, WheelNoTurn, 2 },
     };
     for (const Case& c : cases) {
         LoadConstantRecording(7 * 840, 95, 70);
@@ -129,6 +131,9 @@ TEST(TrendPaging, PagingStepsAndStops)
             break;
         case WheelSideways:
             harness.TurnWheel(0, -120);
+            break;
+        case WheelNoTurn:
+            harness.TurnWheel(0, 0);
             break;
         }
         EXPECT_EQ(g_nCurPage, c.toPage)
