@@ -150,9 +150,15 @@ TEST_F(PtyPort, WriteToALineThatTakesNothingGivesUpAfterItsBound)
     CCOM com;
     ASSERT_TRUE(com.Open(QStringLiteral("ttyUSB0"), 115200));
     ASSERT_EQ(fcntl(m_slave, F_SETFL, fcntl(m_slave, F_GETFL) | O_NONBLOCK), 0);
+    // The pseudo-terminal moves bytes on to its master side a little later: fill it until it
+    // stays full across pauses.
     const char filler[1024] = {};
-    while (::write(m_slave, filler, sizeof filler) > 0) { }
-    ASSERT_EQ(errno, EAGAIN);
+    for (int fullAfterPause = 0, rounds = 0; fullAfterPause < 3 && rounds < 1000; ++rounds) {
+        while (::write(m_slave, filler, sizeof filler) > 0) { }
+        ASSERT_EQ(errno, EAGAIN);
+        usleep(20000);
+        fullAfterPause = ::write(m_slave, filler, 1) < 0 && errno == EAGAIN ? fullAfterPause + 1 : 0;
+    }
 
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(com.Write(QByteArray("\x55\xAA\xFE\x00\x00\xFE", 6)));
