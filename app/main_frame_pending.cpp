@@ -3,8 +3,6 @@
 #include "app/tandrel_app.h"
 
 void CMainFrame::OnOpenOtherId() { }
-void CMainFrame::OnSaveData() { }
-void CMainFrame::OnOpenSavedData() { }
 void CMainFrame::OnEventReport() { }
 void CMainFrame::OnPatientInfo() { }
 void CMainFrame::OnAnalysisSetup() { }

@@ -1,0 +1,90 @@
+#include "app/document.h"
+#include "app/main_frame.h"
+#include "app/message_box.h"
+#include "app/records.h"
+#include "app/resource_library.h"
+#include "app/tandrel_app.h"
+#include "files/file_dialog.h"
+#include "files/recording_files.h"
+#include "files/saved_recording.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <optional>
+
+namespace {
+
+// The whole of a file that may be a saved recording; nothing when it cannot be read or is no
+// regular file of a size a saved recording can have (such a file is judged empty or too long).
+std::optional<QByteArray> ReadCandidateFile(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return std::nullopt;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const qint64 size = file.size();
+    if (size <= 0 || static_cast<quint64>(size) > SavedRecordingFile::kMaxFileSize)
+        return std::nullopt;
+    QByteArray bytes = file.read(size);
+    if (bytes.size() != size)
+        return std::nullopt;
+    return bytes;
+}
+
+// Makes a file's contents the current recording; the store was left alone until all of it passed.
+void TakeRecording(SavedRecordingFile::Contents& contents)
+{
+    g_CurPatient.id = contents.recordingId;
+    g_nSampleCount = static_cast<int>(contents.samples.size());
+    std::copy(contents.samples.begin(), contents.samples.end(), g_Samples);
+    g_strReportTitle = std::move(contents.title);
+}
+
+} // namespace
+
+void CMainFrame::OnOpenSavedData()
+{
+    FileDialogRequest request;
+    request.kind = FileDialogRequest::Kind::Open;
+    request.defaultSuffix = QStringLiteral("dat");
+    request.nameFilters = QStringList { QStringLiteral("Data file(*.dat)") };
+    const std::optional<QString> path = RunFileDialog(request, this);
+    if (!path)
+        return;
+
+    const std::optional<QByteArray> bytes = ReadCandidateFile(*path);
+    SavedRecordingFile::Contents contents;
+    const auto result = bytes
+        ? SavedRecordingFile::Decode(std::span(reinterpret_cast<const std::uint8_t*>(bytes->constData()),
+                                         static_cast<std::size_t>(bytes->size())),
+            contents)
+        : SavedRecordingFile::ReadResult::Rejected;
+    if (result == SavedRecordingFile::ReadResult::Rejected) {
+        TandrelMessageBox(LoadStringRes(IDS_CANNOT_OPEN_FILE));
+        return;
+    }
+    if (result == SavedRecordingFile::ReadResult::TitleBeyondEnd) {
+        TandrelMessageBox(QString::fromLatin1(kUnexpectedEndOfFileText));
+        return;
+    }
+
+    const std::uint8_t recordingId = contents.recordingId;
+    TakeRecording(contents);
+    LoadPatientInfo(static_cast<std::uint8_t>(recordingId - 1));
+    g_nTableRowIndex = 0;
+    g_nCurPage = 0;
+    theApp.CloseAllDocuments();
+    if (m_nDisplayMode == 2) {
+        if (CMultiDocTemplate* table = theApp.GetLastDocTemplate())
+            table->OpenDocumentFile(nullptr);
+    } else {
+        if (CMultiDocTemplate* trend = theApp.GetFirstDocTemplate())
+            trend->OpenDocumentFile(nullptr);
+        m_nDisplayMode = 1;
+    }
+    m_bNoData = 0;
+    UpdateCommandStates();
+}

@@ -1,0 +1,96 @@
+#include "app/main_frame.h"
+#include "app/message_box.h"
+#include "app/patient_store.h"
+#include "app/records.h"
+#include "app/resource_library.h"
+#include "files/file_dialog.h"
+#include "files/recording_files.h"
+#include "files/saved_recording.h"
+#include "files/text_export.h"
+
+#include <QSaveFile>
+
+namespace {
+
+bool IsStoredRecordingId(int id)
+{
+    return id >= 1 && id <= kIdCount;
+}
+
+// The text after the path's last dot, or nothing when it has none.
+QString PathExtension(const QString& path)
+{
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? QString() : path.mid(dot + 1);
+}
+
+bool ReportCannotCreate()
+{
+    TandrelMessageBox(LoadStringRes(IDS_CANNOT_CREATE_FILE));
+    return false;
+}
+
+} // namespace
+
+bool ReplaceFileContents(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+bool WriteSavedRecordingStep(const QString& path)
+{
+    if (!ReplaceFileContents(path, SavedRecordingFile::Encode(g_Samples, g_nSampleCount, g_strReportTitle)))
+        return ReportCannotCreate();
+    if (!IsStoredRecordingId(g_Samples[0].id)) {
+        TandrelMessageBox(LoadStringRes(IDS_PATIENT_ID_INVALID));
+        return false;
+    }
+    return true;
+}
+
+bool WriteTextExportStep(const QString& path)
+{
+    if (!ReplaceFileContents(path, TextExport::Encode(g_CurPatient, g_Samples, g_nSampleCount)))
+        return ReportCannotCreate();
+    return true;
+}
+
+void StoreRecordingPatient()
+{
+    const int id = g_Samples[0].id;
+    if (!IsStoredRecordingId(id))
+        return;
+    WritePatientRecord(id - 1, g_CurPatient);
+    g_IdState[static_cast<std::size_t>(id - 1)].infoStored = 1;
+}
+
+void CMainFrame::OnSaveData()
+{
+    FileDialogRequest request;
+    request.kind = FileDialogRequest::Kind::Save;
+    request.fileName = QString::asprintf("ID %d  Name ", g_CurPatient.id) + FieldText(g_CurPatient.name);
+    request.defaultSuffix = QStringLiteral("dat");
+    request.nameFilters
+        = QStringList { QStringLiteral("(*.dat)"), QStringLiteral("(*.txt)"), QStringLiteral("(*.xls)") };
+    if (const std::optional<QString> path = RunFileDialog(request, this)) {
+        const QString extension = PathExtension(*path);
+        if (extension == QLatin1String("dat")) {
+            if (!WriteSavedRecordingStep(*path))
+                return;
+        } else if (extension == QLatin1String("txt")) {
+            if (!WriteTextExportStep(*path))
+                return;
+        } else if (extension == QLatin1String("xls")) {
+            if (!SpreadsheetExport(*this, *path))
+                return;
+        }
+    }
+    StoreRecordingPatient();
+}

@@ -1,0 +1,384 @@
+#include "app/document.h"
+#include "app/main_frame.h"
+#include "app/messages.h"
+#include "app/patient_store.h"
+#include "app/records.h"
+#include "app/settings_store.h"
+#include "app/test_startup_support.h"
+#include "files/file_dialog.h"
+#include "files/recording_files.h"
+#include "files/saved_recording.h"
+#include "files/text_export.h"
+#include "support_recordings.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <memory>
+#include <optional>
+
+using namespace test_support;
+using namespace files_test;
+
+namespace {
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteAll(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+PatientRecord Patient(int id, const QString& name)
+{
+    PatientRecord patient {};
+    patient.id = id;
+    SetFieldText(patient.name, name);
+    patient.age = 40;
+    patient.height = 65;
+    patient.weight = 150;
+    return patient;
+}
+
+void LoadRecording(const std::vector<SampleRecord>& samples)
+{
+    std::copy(samples.begin(), samples.end(), g_Samples);
+    g_nSampleCount = static_cast<int>(samples.size());
+}
+
+// One started application for the whole program: creating the frame holds the splash a second.
+class RecordingCommandsTest : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_messages = new MessageRecorder;
+        s_folder = new ProgramFolder;
+        s_folder->AddLanguage(1033);
+        s_app = new StartedApp(s_folder->Path());
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_app;
+        delete s_folder;
+        delete s_messages;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(s_app->started);
+        frame = AfxGetMainWnd();
+        ASSERT_NE(frame, nullptr);
+        frame->OnCloseData();
+        ClearRecordingStores();
+        g_strReportTitle = QStringLiteral("ReportTitle");
+        s_messages->texts.clear();
+        SetFileDialogHook([this](const FileDialogRequest& request) {
+            requests.push_back(request);
+            return answer;
+        });
+    }
+    void TearDown() override
+    {
+        SetFileDialogHook({});
+        frame->OnCloseData();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+    }
+
+    QString PathIn(const QString& name) const { return folder.path() + QLatin1Char('/') + name; }
+    const QStringList& Messages() const { return s_messages->texts; }
+
+    static std::size_t DocumentCount(CMultiDocTemplate* docTemplate)
+    {
+        return docTemplate ? docTemplate->GetDocuments().size() : 0;
+    }
+
+    static bool PatientStored(int index, PatientRecord* stored = nullptr)
+    {
+        PatientRecord record {};
+        const bool found = ReadPatientRecord(index, record) == 1;
+        if (stored)
+            *stored = record;
+        return found;
+    }
+
+    static void ForgetPatient(int index)
+    {
+        if (auto key = platform::RegistryKey::Open(platform::kPatientKey))
+            key->DeleteValue(std::to_string(index));
+    }
+
+    CMainFrame* frame = nullptr;
+    QTemporaryDir folder;
+    std::optional<QString> answer;
+    std::vector<FileDialogRequest> requests;
+
+    static inline MessageRecorder* s_messages = nullptr;
+    static inline ProgramFolder* s_folder = nullptr;
+    static inline StartedApp* s_app = nullptr;
+};
+
+TEST_F(RecordingCommandsTest, OpenedFileBecomesTheCurrentRecordingWithItsPatient)
+{
+    const std::vector<SampleRecord> samples = MakeRecording(7, 3);
+    answer = PathIn(QStringLiteral("seven.dat"));
+    WriteAll(*answer, SavedRecordingFile::Encode(samples.data(), 3, QStringLiteral("Night of 21 July")));
+    PatientRecord stored = Patient(0, QStringLiteral("Smith"));
+    ASSERT_EQ(WritePatientRecord(6, stored), 1);
+    g_nCurPage = 4;
+    g_nTableRowIndex = 99;
+
+    frame->OnOpenSavedData();
+
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].kind, FileDialogRequest::Kind::Open);
+    EXPECT_EQ(requests[0].defaultSuffix, QStringLiteral("dat"));
+    EXPECT_EQ(requests[0].nameFilters, QStringList { QStringLiteral("Data file(*.dat)") });
+    EXPECT_TRUE(Messages().isEmpty()) << Messages().join(QLatin1Char('|')).toStdString();
+    ASSERT_EQ(g_nSampleCount, 3);
+    EXPECT_TRUE(std::equal(samples.begin(), samples.end(), g_Samples));
+    EXPECT_EQ(g_strReportTitle, QStringLiteral("Night of 21 July"));
+    EXPECT_EQ(g_CurPatient.id, 7); // a stored id of 0 takes the recording number
+    EXPECT_EQ(FieldText(g_CurPatient.name), QStringLiteral("Smith"));
+    EXPECT_EQ(g_nCurPage, 0);
+    EXPECT_EQ(g_nTableRowIndex, 0);
+    EXPECT_EQ(frame->m_bNoData, 0);
+    EXPECT_TRUE(frame->IsCommandEnabled(cmd::ID_SAVE_DATA));
+}
+
+TEST_F(RecordingCommandsTest, OpeningKeepsTheTableAndShowsTrendOtherwise)
+{
+    const std::vector<SampleRecord> samples = MakeRecording(2, 5);
+    answer = PathIn(QStringLiteral("two.dat"));
+    WriteAll(*answer, SavedRecordingFile::Encode(samples.data(), 5, QString()));
+    struct Case {
+        int modeBefore;
+        int modeAfter;
+        bool table;
+    };
+    for (const Case c :
+        { Case { 0, 1, false }, Case { 1, 1, false }, Case { 2, 2, true }, Case { 3, 1, false } }) {
+        frame->OnCloseData();
+        frame->m_nDisplayMode = c.modeBefore;
+        frame->OnOpenSavedData();
+        EXPECT_EQ(frame->m_nDisplayMode, c.modeAfter) << c.modeBefore;
+        EXPECT_EQ(DocumentCount(theApp.GetLastDocTemplate()), c.table ? 1u : 0u) << c.modeBefore;
+        EXPECT_EQ(DocumentCount(theApp.GetFirstDocTemplate()), c.table ? 0u : 1u) << c.modeBefore;
+    }
+}
+
+TEST_F(RecordingCommandsTest, RejectedFileLeavesRecordingAndViewAsTheyWere)
+{
+    const std::vector<SampleRecord> shown = MakeRecording(3, 4);
+    LoadRecording(shown);
+    g_CurPatient = Patient(3, QStringLiteral("Shown"));
+    frame->OnModeTrend();
+    frame->m_bNoData = 0;
+
+    std::vector<SampleRecord> bad = MakeRecording(9, 2);
+    bad[1].spo2 = 101;
+    const QByteArray badSample = SavedRecordingFile::Encode(bad.data(), 2, QStringLiteral("Bad"));
+    const QByteArray longTitle
+        = SavedRecordingFile::Encode(bad.data(), 1, QString()).left(16) + QByteArray::fromHex("c8") + "abc";
+    struct Case {
+        const char* what;
+        QByteArray file;
+        QString message;
+    };
+    const Case cases[] = {
+        { "implausible sample", badSample, QStringLiteral("can't open the file") },
+        { "truncated", badSample.left(20), QStringLiteral("can't open the file") },
+        { "empty", QByteArray(), QStringLiteral("can't open the file") },
+        { "title beyond the end", longTitle, QString::fromLatin1(kUnexpectedEndOfFileText) },
+    };
+    for (const Case& c : cases) {
+        s_messages->texts.clear();
+        answer = PathIn(QStringLiteral("bad.dat"));
+        WriteAll(*answer, c.file);
+        frame->OnOpenSavedData();
+        EXPECT_EQ(Messages(), QStringList { c.message }) << c.what;
+        EXPECT_EQ(g_nSampleCount, 4) << c.what;
+        EXPECT_TRUE(std::equal(shown.begin(), shown.end(), g_Samples)) << c.what;
+        EXPECT_EQ(g_CurPatient.id, 3) << c.what;
+        EXPECT_EQ(g_strReportTitle, QStringLiteral("ReportTitle")) << c.what;
+        EXPECT_EQ(DocumentCount(theApp.GetFirstDocTemplate()), 1u) << c.what;
+    }
+
+    s_messages->texts.clear();
+    answer = PathIn(QStringLiteral("missing.dat"));
+    frame->OnOpenSavedData();
+    EXPECT_EQ(Messages(), QStringList { QStringLiteral("can't open the file") });
+    answer = folder.path(); // a folder is no saved recording
+    frame->OnOpenSavedData();
+    EXPECT_EQ(Messages().size(), 2);
+    EXPECT_EQ(g_nSampleCount, 4);
+}
+
+TEST_F(RecordingCommandsTest, CancelledOpenChangesNothing)
+{
+    LoadRecording(MakeRecording(3, 4));
+    frame->OnOpenSavedData();
+    EXPECT_EQ(requests.size(), 1u);
+    EXPECT_TRUE(Messages().isEmpty());
+    EXPECT_EQ(g_nSampleCount, 4);
+    EXPECT_EQ(frame->m_bNoData, 1);
+    EXPECT_EQ(frame->m_nDisplayMode, 0);
+}
+
+TEST_F(RecordingCommandsTest, HeaderIdZeroKeepsThePatientAndAMissingRecordIsReported)
+{
+    g_CurPatient = Patient(5, QStringLiteral("Kept"));
+    const std::vector<SampleRecord> samples = MakeRecording(5, 2);
+    answer = PathIn(QStringLiteral("zero.dat"));
+    QByteArray file = SavedRecordingFile::Encode(samples.data(), 2, QString());
+    file[0] = 0;
+    WriteAll(*answer, file);
+    frame->OnOpenSavedData();
+    EXPECT_TRUE(Messages().isEmpty());
+    EXPECT_EQ(g_CurPatient.id, 0);
+    EXPECT_EQ(FieldText(g_CurPatient.name), QStringLiteral("Kept"));
+    EXPECT_EQ(g_nSampleCount, 2);
+
+    ForgetPatient(99);
+    file[0] = 100;
+    WriteAll(*answer, file);
+    frame->OnOpenSavedData();
+    EXPECT_EQ(Messages(), QStringList { QStringLiteral("Get patient info error!") });
+    EXPECT_EQ(g_CurPatient.id, 100);
+    EXPECT_EQ(frame->m_bNoData, 0); // the load goes on
+    EXPECT_EQ(frame->m_nDisplayMode, 1);
+}
+
+TEST_F(RecordingCommandsTest, SaveDialogOffersTheRecordingsNameAndTheThreeKinds)
+{
+    g_CurPatient = Patient(5, QString(30, QChar(u'N')));
+    frame->OnSaveData();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].kind, FileDialogRequest::Kind::Save);
+    EXPECT_EQ(requests[0].fileName, QStringLiteral("ID 5  Name ") + QString(30, QChar(u'N')));
+    EXPECT_EQ(requests[0].defaultSuffix, QStringLiteral("dat"));
+    EXPECT_EQ(requests[0].nameFilters,
+        (QStringList { QStringLiteral("(*.dat)"), QStringLiteral("(*.txt)"), QStringLiteral("(*.xls)") }));
+}
+
+TEST_F(RecordingCommandsTest, SaveDataWritesTheKindItsExtensionNames)
+{
+    const std::vector<SampleRecord> samples = MakeRecording(12, 3);
+    struct Case {
+        const char* name; // nullptr: the dialog is cancelled
+        QByteArray (*expected)(const std::vector<SampleRecord>&);
+        QStringList messages;
+        bool patientStored;
+    };
+    const auto savedFile = [](const std::vector<SampleRecord>& s) {
+        return SavedRecordingFile::Encode(
+            s.data(), static_cast<int>(s.size()), QStringLiteral("Saved title"));
+    };
+    const auto textFile = [](const std::vector<SampleRecord>& s) {
+        return TextExport::Encode(g_CurPatient, s.data(), static_cast<int>(s.size()));
+    };
+    const Case cases[] = {
+        { "r.dat", savedFile, {}, true },
+        { "r.txt", textFile, {}, true },
+        { "r.xls", nullptr, { QStringLiteral("Create Excel service failed !") }, false },
+        { "r.DAT", nullptr, {}, true },
+        { "r.Txt", nullptr, {}, true },
+        { "r.csv", nullptr, {}, true },
+        { "r", nullptr, {}, true },
+        { nullptr, nullptr, {}, true },
+    };
+    for (const Case& c : cases) {
+        const QString what = c.name ? QString::fromLatin1(c.name) : QStringLiteral("cancelled");
+        LoadRecording(samples);
+        g_strReportTitle = QStringLiteral("Saved title");
+        g_CurPatient = Patient(12, QStringLiteral("Saver"));
+        ForgetPatient(11);
+        g_IdState[11].infoStored = 0;
+        s_messages->texts.clear();
+        answer = c.name ? std::optional<QString>(PathIn(what)) : std::nullopt;
+
+        frame->OnSaveData();
+
+        EXPECT_EQ(Messages(), c.messages) << what.toStdString();
+        if (answer) {
+            EXPECT_EQ(QFile::exists(*answer), c.expected != nullptr) << what.toStdString();
+        }
+        if (c.expected) {
+            EXPECT_EQ(ReadAll(*answer), c.expected(samples)) << what.toStdString();
+        }
+        PatientRecord stored {};
+        EXPECT_EQ(PatientStored(11, &stored), c.patientStored) << what.toStdString();
+        EXPECT_EQ(g_IdState[11].infoStored, c.patientStored ? 1 : 0) << what.toStdString();
+        if (c.patientStored) {
+            EXPECT_EQ(std::memcmp(&stored, &g_CurPatient, sizeof stored), 0) << what.toStdString();
+        }
+    }
+}
+
+TEST_F(RecordingCommandsTest, FailedWriteIsReportedAndStoresNothing)
+{
+    LoadRecording(MakeRecording(4, 2));
+    g_CurPatient = Patient(4, QStringLiteral("Nobody"));
+    ForgetPatient(3);
+    for (const char* name : { "no-such-folder/r.dat", "no-such-folder/r.txt" }) {
+        s_messages->texts.clear();
+        answer = PathIn(QString::fromLatin1(name));
+        frame->OnSaveData();
+        EXPECT_EQ(Messages(), QStringList { QStringLiteral("Can't create the file") }) << name;
+        EXPECT_FALSE(PatientStored(3)) << name;
+        EXPECT_EQ(g_IdState[3].infoStored, 0) << name;
+    }
+}
+
+TEST_F(RecordingCommandsTest, ReplacedFileIsWhollyNewOrUntouched)
+{
+    const QString path = PathIn(QStringLiteral("old.dat"));
+    WriteAll(path, QByteArray(5000, 'o'));
+    ASSERT_TRUE(ReplaceFileContents(path, "new"));
+    EXPECT_EQ(ReadAll(path), QByteArray("new"));
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList { QStringLiteral("old.dat") });
+    // A folder standing where the file should go cannot be replaced; nothing is left behind.
+    const QString blocked = PathIn(QStringLiteral("blocked.dat"));
+    ASSERT_TRUE(QDir().mkpath(blocked));
+    EXPECT_FALSE(ReplaceFileContents(blocked, "new"));
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList { QStringLiteral("old.dat") });
+}
+
+TEST_F(RecordingCommandsTest, SavedFileOfAnInvalidRecordingNumberIsKeptButNoPatientIsStored)
+{
+    for (const std::uint8_t id : { std::uint8_t { 0 }, std::uint8_t { 129 } }) {
+        std::vector<SampleRecord> samples = MakeRecording(id, 2);
+        LoadRecording(samples);
+        g_CurPatient = Patient(1, QStringLiteral("Odd"));
+        ForgetPatient(0);
+        s_messages->texts.clear();
+        answer = PathIn(QStringLiteral("odd.dat"));
+        frame->OnSaveData();
+        EXPECT_EQ(Messages(), QStringList { QStringLiteral("Patient ID invalidate") }) << int { id };
+        EXPECT_EQ(ReadAll(*answer), SavedRecordingFile::Encode(samples.data(), 2, g_strReportTitle))
+            << int { id };
+        EXPECT_FALSE(PatientStored(0)) << int { id };
+    }
+}
+
+TEST_F(RecordingCommandsTest, ClosingStepUsesTheFirstSamplesRecordingNumber)
+{
+    LoadRecording(MakeRecording(20, 2));
+    g_CurPatient = Patient(9, QStringLiteral("Header"));
+    ForgetPatient(8);
+    ForgetPatient(19);
+    frame->OnSaveData(); // cancelled
+    EXPECT_TRUE(PatientStored(19));
+    EXPECT_EQ(g_IdState[19].infoStored, 1);
+    EXPECT_FALSE(PatientStored(8));
+}
+
+} // namespace
