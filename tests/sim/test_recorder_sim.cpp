@@ -432,6 +432,33 @@ TEST_F(RecorderSimTest, WaitForCommandsTimesOutWhenNothingCame)
     EXPECT_EQ(sim.CountOf(CmdStatus), 0);
 }
 
+TEST(RecorderSimSocket, ReplacesOnlyASocketLeftAtItsPath)
+{
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("link").toStdString();
+    {
+        RecorderSim first;
+        ASSERT_TRUE(first.StartSocket(path));
+    }
+    const int stale = ::socket(AF_UNIX, SOCK_STREAM, 0); // a socket file an ended run left
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(stale, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ::close(stale);
+    RecorderSim second;
+    EXPECT_TRUE(second.StartSocket(path));
+    second.Stop();
+
+    const std::string file = dir.filePath("notes.txt").toStdString();
+    {
+        std::ofstream(file) << "kept";
+    }
+    RecorderSim third;
+    EXPECT_FALSE(third.StartSocket(file));
+    EXPECT_TRUE(std::filesystem::is_regular_file(file));
+}
+
 TEST_F(RecorderSimTest, PreparesDeviceFolderAndPortList)
 {
     StartPty(TwoRecordings(2));
@@ -440,6 +467,12 @@ TEST_F(RecorderSimTest, PreparesDeviceFolderAndPortList)
     ASSERT_TRUE(sim.CreateDeviceFolder(devDir));
     EXPECT_EQ(std::filesystem::read_symlink(devDir + "/ttyUSB0"), sim.SlavePath());
     EXPECT_FALSE(sim.CreateDeviceFolder(devDir, "../escape"));
+    ASSERT_TRUE(sim.CreateDeviceFolder(devDir)); // the link of an earlier run is replaced
+    {
+        std::ofstream device(devDir + "/ttyS0");
+    }
+    EXPECT_FALSE(sim.CreateDeviceFolder(devDir, "ttyS0")); // anything else is left alone
+    EXPECT_TRUE(std::filesystem::is_regular_file(devDir + "/ttyS0"));
 
     const std::string list = dir.filePath("ports.txt").toStdString();
     ASSERT_TRUE(RecorderSim::WritePortList(

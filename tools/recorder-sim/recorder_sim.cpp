@@ -12,6 +12,7 @@
 #include <stdlib.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <termios.h>
 #include <unistd.h>
@@ -171,7 +172,13 @@ bool RecorderSim::StartSocket(const std::string& path)
         return false;
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    ::unlink(path.c_str());
+    // A socket left by an earlier run is replaced; anything else at the path is kept and refused.
+    struct stat existing { };
+    if (::lstat(path.c_str(), &existing) == 0) {
+        if (!S_ISSOCK(existing.st_mode))
+            return false;
+        ::unlink(path.c_str());
+    }
     m_listenFd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (m_listenFd < 0 || ::bind(m_listenFd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
         || ::listen(m_listenFd, 4) != 0) {
@@ -245,7 +252,12 @@ bool RecorderSim::CreateDeviceFolder(const std::string& dir, const std::string& 
     std::error_code error;
     std::filesystem::create_directories(dir, error);
     const std::filesystem::path link = std::filesystem::path(dir) / name;
+    // Only a link of an earlier run is replaced: a device or file of that name stays untouched.
+    const auto existing = std::filesystem::symlink_status(link, error);
+    if (std::filesystem::exists(existing) && !std::filesystem::is_symlink(existing))
+        return false;
     std::filesystem::remove(link, error);
+    error.clear();
     std::filesystem::create_symlink(m_slavePath, link, error);
     return !error;
 }
