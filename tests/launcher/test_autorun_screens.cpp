@@ -136,7 +136,6 @@ public:
     QString Program() const { return program_; }
     QString Path(const QString& relative) const { return dir_.filePath(relative); }
 
-private:
     void Write(const QString& relative, const QByteArray& content)
     {
         QFile file(dir_.filePath(relative));
@@ -144,6 +143,7 @@ private:
             file.write(content);
     }
 
+private:
     QTemporaryDir dir_;
     QString program_;
 };
@@ -307,7 +307,9 @@ const QByteArray kLinkPage
       "<a href=\"macro:cdrompath\\html\\missing.txt\" style=\"position:absolute;left:20px;"
       "top:100px;width:200px;height:60px;background:#0000c0\"></a>"
       "<a href=\"macro:close\" style=\"position:absolute;left:20px;top:180px;width:200px;"
-      "height:60px;background:#c00000\"></a></body></html>";
+      "height:60px;background:#c00000\"></a>"
+      "<a href=\"missing.htm\" style=\"position:absolute;left:240px;top:20px;width:120px;"
+      "height:60px;background:#c0c000\"></a></body></html>";
 
 TEST_F(AutorunScreens, StartPageLinksOpenFilesAndClose)
 {
@@ -355,9 +357,36 @@ TEST_F(AutorunScreens, StartPageLinksOpenFilesAndClose)
     EXPECT_EQ(Opened().size(), 1);
     EXPECT_EQ(launcher->state(), QProcess::Running);
 
-    Click(*WaitForColour(qRgb(0xc0, 0, 0)));
+    // An ordinary link to a page that is not there brings the error page, whose link closes.
+    Click(*WaitForColour(qRgb(0xc0, 0xc0, 0)));
+    const std::optional<QPoint> close = WaitForColour(qRgb(0x00, 0x66, 0x99));
+    ASSERT_TRUE(close);
+    Click(*close);
     ASSERT_TRUE(launcher->waitForFinished(15000));
     EXPECT_EQ(launcher->exitCode(), 0);
+}
+
+TEST_F(AutorunScreens, EveryFrameAndScriptNavigationIsTranslated)
+{
+    const QByteArray page
+        = "<html><body style=\"background:#ffffff\">"
+          "<iframe src=\"macro:cdrompath\\html\\readme.txt\"></iframe><script>"
+          "var urls = ['macro:cdrompath\\\\a+b.txt', 'macro:cdrompath%5Ca%2Bb.txt', ' macro: close '];"
+          "var i = 0;"
+          "function next() { location.href = urls[i++]; if (i < urls.length) setTimeout(next, 400); }"
+          "setTimeout(next, 800);"
+          "</script></body></html>";
+    LauncherCopy copy("autorun", "title=Scripted\nhtml=.\\html\\index.htm\n", page);
+    copy.Write("a b.txt", "blank");
+    copy.Write("a+b.txt", "plus");
+    QProcess* launcher = Launch(copy);
+    ASSERT_TRUE(launcher->waitForFinished(kStartTimeoutMs));
+    EXPECT_EQ(launcher->exitCode(), 0);
+    const QString folder = "file://" + QFileInfo(copy.Path("")).canonicalFilePath();
+    QStringList opened = Opened();
+    opened.sort();
+    EXPECT_EQ(
+        opened, (QStringList { folder + "/a%20b.txt", folder + "/a+b.txt", folder + "/html/readme.txt" }));
 }
 
 TEST_F(AutorunScreens, ErrorPageAndItsCloseLink)
@@ -406,6 +435,12 @@ TEST_F(AutorunScreens, BorderlessAndFullScreenWindows)
     const Geometry fullGeometry = WindowGeometry(fullWindow);
     EXPECT_EQ(fullGeometry.position, QPoint(0, 0));
     EXPECT_EQ(fullGeometry.size, QSize(1024, 768));
+    QImage fullScreenShot;
+    ASSERT_TRUE(WaitForColour(qRgb(0x33, 0x66, 0xcc), &fullScreenShot));
+    fullScreenShot.save(ScreensFolder() + "/full-screen.png");
+    // The page fills the screen inside the panel's 2-pixel bevel.
+    EXPECT_EQ(fullScreenShot.pixel(2, 2) & 0xffffff, 0x3366ccu);
+    EXPECT_EQ(fullScreenShot.pixel(1021, 765) & 0xffffff, 0x3366ccu);
 }
 
 TEST_F(AutorunScreens, OneRunningCopyPerProgramFileName)
