@@ -76,6 +76,29 @@ TEST_F(BluetoothBench, NoDataOnTheBluetoothLinkIsStateThree)
     EXPECT_EQ(m_link.m_nLinkState, kLinkNoData);
 }
 
+// The delete and clock scans scan no port on this link: one probe on the linked recorder.
+TEST_F(BluetoothBench, DeleteAndClockScansProbeTheLinkedRecorderOnce)
+{
+    recsim::RecorderSim& recorder = AddLinkedRecorder({});
+    m_link.m_strPort = QStringLiteral("ttyUSB0");
+    QStringList probed;
+    m_link.FindDeviceForDelete(5, 1, [&](const QString& portName, int, int) {
+        probed.append(portName);
+        return 1;
+    });
+    EXPECT_EQ(probed, QStringList { QStringLiteral("ttyUSB0") });
+    EXPECT_TRUE(recorder.Log().empty());
+
+    int clockProbes = 0;
+    m_link.FindDeviceForClock(1, 2, 3, 4, [&](const QString&, auto...) {
+        ++clockProbes;
+        return 0;
+    });
+    EXPECT_EQ(clockProbes, 1);
+    EXPECT_EQ(recorder.CountOf(CmdDeviceInfo), 1); // the clock is set only after the device answered
+    EXPECT_EQ(m_messages, QStringList { QStringLiteral("Set Date and Time Error !") });
+}
+
 TEST_F(BluetoothBench, WithoutALinkConnectFindsNothingAndTheOtherRoutinesSaySo)
 {
     // A recorder that has gone leaves no link behind.
