@@ -4,6 +4,7 @@
 #include "app/units.h"
 #include "platform/codepage.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -18,6 +19,16 @@ constexpr int IDS_FEMALE = 185;
 constexpr int IDS_MALE = 186;
 
 const QLatin1Char kTab('\t');
+constexpr qsizetype kTypicalSampleLineLength = 33; // "2010/07/21 10:20:30", 3 tabs, "97", 2 tabs, "72", CR LF
+
+void AppendSampleLine(QByteArray& text, const SampleRecord& sample)
+{
+    char line[64];
+    const int length = std::snprintf(line, sizeof line, "2%03d/%02d/%02d %02d:%02d:%02d\t\t\t%d\t\t%d\r\n",
+        sample.year, sample.month, sample.day, sample.hour, sample.minute, sample.second, sample.spo2,
+        sample.pulseRate);
+    text.append(line, length);
+}
 
 } // namespace
 
@@ -49,19 +60,11 @@ QByteArray TextExport::HeadingLine()
     return QByteArrayLiteral("Date&Time\t\t\t\tSpO2\t\tPR\r\n");
 }
 
-QByteArray TextExport::SampleLine(const SampleRecord& sample)
-{
-    char line[64];
-    const int length = std::snprintf(line, sizeof line, "2%03d/%02d/%02d %02d:%02d:%02d\t\t\t%d\t\t%d\r\n",
-        sample.year, sample.month, sample.day, sample.hour, sample.minute, sample.second, sample.spo2,
-        sample.pulseRate);
-    return QByteArray(line, length);
-}
-
 QByteArray TextExport::Encode(const PatientRecord& patient, const SampleRecord* samples, int count)
 {
     QByteArray text = PatientHeaderBlock(patient) + HeadingLine();
+    text.reserve(text.size() + static_cast<qsizetype>(std::max(count, 0)) * kTypicalSampleLineLength);
     for (int i = 0; i < count; ++i)
-        text += SampleLine(samples[i]);
+        AppendSampleLine(text, samples[i]);
     return text;
 }

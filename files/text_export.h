@@ -21,5 +21,4 @@ public:
     static QByteArray Encode(const PatientRecord& patient, const SampleRecord* samples, int count);
 
     static QByteArray HeadingLine();
-    static QByteArray SampleLine(const SampleRecord& sample);
 };
