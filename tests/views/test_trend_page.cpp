@@ -374,17 +374,18 @@ TEST(TrendPage, GenderReadsMaleOnlyForZero)
 // pixels there is room and nothing moves.
 TEST(TrendPage, SpO2TimeCaptionKeepsClearOfTheDate)
 {
-    LoadConstantRecording(1000, 97, 72);
     struct Case {
         int width;
         bool shifted;
     };
     for (const Case& c : { Case { kWidth, true }, Case { 1280, false } }) {
+        LoadConstantRecording(1000, 97, 72);
         TrendHarness harness(c.width, kHeight);
         harness.Paint();
         harness.MoveMouse(500, 280);
         const QImage page = harness.Paint();
         const CTZ418TrendView& view = harness.View();
+        ASSERT_EQ(view.m_strTime, "23:07:10") << "the readout of sample 430 at width " << c.width;
 
         QImage measure = NewPageBitmap(1, 1);
         QPainter painter(&measure);
@@ -409,6 +410,17 @@ TEST(TrendPage, SpO2TimeCaptionKeepsClearOfTheDate)
         EXPECT_EQ(CellOf(page, time).copy(timePart),
             ExpectedCell(view.m_fontValue, view.m_strTime, time, kTrendSpO2PanelColor, kTextSingleLine)
                 .copy(timePart))
+            << "width " << c.width;
+        // The readout's date before the time caption, its SpO2 value after the "SpO2 : " caption.
+        const TrendRect date { dateLeft, 231, c.width - 10, 231 + 18 };
+        const QRect datePart(0, 0, captionLeft - dateLeft, date.Height());
+        EXPECT_EQ(CellOf(page, date).copy(datePart),
+            ExpectedCell(view.m_fontValue, view.m_strDate, date, kTrendSpO2PanelColor, kTextSingleLine)
+                .copy(datePart))
+            << "width " << c.width;
+        const TrendRect spo2 { spo2CaptionLeft + 55, 231, c.width - 11, 231 + 18 };
+        EXPECT_EQ(CellOf(page, spo2),
+            ExpectedCell(view.m_fontValue, "97", spo2, kTrendSpO2PanelColor, kTextSingleLine))
             << "width " << c.width;
     }
 }
