@@ -85,7 +85,7 @@ CMainFrame* AfxGetMainWnd()
 CMainFrame::CMainFrame(QWidget* parent)
     : QMainWindow(parent)
 {
-    setMinimumSize(kMinFrameWidth, kMinFrameHeight);
+    ApplyMinimumSize();
     setObjectName(QStringLiteral("CMainFrame"));
 }
 
@@ -141,6 +141,7 @@ QAction* CMainFrame::CommandAction(int commandId)
     auto* action = new QAction(this);
     action->setObjectName(QString::number(commandId));
     action->setData(commandId);
+    action->setIconVisibleInMenu(false); // the images belong to the toolbar
     const QString commandString = LoadStringRes(commandId);
     action->setStatusTip(CommandPrompt(commandString));
     action->setToolTip(CommandTooltip(commandString));
@@ -546,10 +547,32 @@ void CMainFrame::WatchScreen(QScreen* screen)
     if (screen == m_pWatchedScreen)
         return;
     disconnect(m_screenConnection);
+    disconnect(m_availableConnection);
     m_pWatchedScreen = screen;
-    if (screen)
+    if (screen) {
         m_screenConnection
             = connect(screen, &QScreen::geometryChanged, this, &CMainFrame::OnScreenGeometryChanged);
+        m_availableConnection
+            = connect(screen, &QScreen::availableGeometryChanged, this, &CMainFrame::ApplyMinimumSize);
+    }
+    ApplyMinimumSize();
+}
+
+QSize CMainFrame::MinimumClientSize(const QSize& available, const QMargins& decoration)
+{
+    const QSize frame(decoration.left() + decoration.right(), decoration.top() + decoration.bottom());
+    QSize minimum = QSize(kMinFrameWidth, kMinFrameHeight) - frame;
+    if (available.isValid())
+        minimum = minimum.boundedTo(available - frame);
+    return minimum.expandedTo(QSize(0, 0));
+}
+
+void CMainFrame::ApplyMinimumSize()
+{
+    const QWindow* window = windowHandle();
+    const QScreen* shown = window ? window->screen() : QGuiApplication::primaryScreen();
+    const QSize available = shown ? shown->availableGeometry().size() : QSize();
+    setMinimumSize(MinimumClientSize(available, window ? window->frameMargins() : QMargins()));
 }
 
 void CMainFrame::OnScreenGeometryChanged(const QRect& geometry)
@@ -579,6 +602,13 @@ bool CMainFrame::event(QEvent* event)
         return true;
     }
     return QMainWindow::event(event);
+}
+
+void CMainFrame::moveEvent(QMoveEvent* event)
+{
+    QMainWindow::moveEvent(event);
+    // The window manager adds its decoration after the first show: the minimum follows it.
+    ApplyMinimumSize();
 }
 
 void CMainFrame::showEvent(QShowEvent* event)

@@ -6,8 +6,10 @@
 #include <QList>
 #include <QMainWindow>
 #include <QMap>
+#include <QMargins>
 #include <QPointer>
 #include <QRect>
+#include <QSize>
 #include <cstdint>
 
 namespace platform {
@@ -95,6 +97,10 @@ public:
     int OnDisplayChange(int bitsPerPixel, unsigned size); // size: width low 16 bits, height high 16
     // Keeps a window rectangle at least 1024 x 768 while edge is dragged; the opposite edge stays.
     static void OnSizing(int edge, QRect& rect);
+    // The frame's minimum size without its window decoration: the whole window at least
+    // 1024 x 768, but never more than the screen's available area, so that the maximised frame
+    // keeps its status bar on a screen of just that size (or the warned smaller one).
+    static QSize MinimumClientSize(const QSize& available, const QMargins& decoration);
 
     // Loads patient record index (ID - 1) into g_CurPatient.
     void LoadPatientInfo(std::uint8_t index);
@@ -166,6 +172,7 @@ public:
 protected:
     bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
     void ShowSplash();
@@ -175,6 +182,7 @@ private:
     void InsertLanguageButton();
     void CreateShortcuts();
     void WatchScreen(QScreen* screen);
+    void ApplyMinimumSize();
     void OnScreenGeometryChanged(const QRect& geometry);
     void OpenModeDocument(int mode);
     QAction* CommandAction(int commandId);
@@ -185,6 +193,7 @@ private:
     QPointer<QScreen> m_pWatchedScreen;
     platform::DeviceMonitor* m_pDeviceMonitor = nullptr;
     QMetaObject::Connection m_screenConnection;
+    QMetaObject::Connection m_availableConnection;
 };
 
 // The application's main window (nullptr before start-up has created it), for views and dialogs

@@ -378,6 +378,10 @@ TEST_F(MainFrameTest, MenuBarFollowsMenu128)
         "-", "Save Data(&S)...", "Open Saved Data(&O)...\tCtrl+O", "Check out the SpO2 event time...",
         "Close", "-", "PrintPreView", "Print", "-", "Exit(&X)" };
     EXPECT_EQ(fileItems, expected);
+    // The toolbar's images stay on the toolbar: menu items show their texts alone.
+    for (QAction* item : Popup(QStringLiteral("File"))->actions())
+        EXPECT_TRUE(item->isSeparator() || !item->isIconVisibleInMenu()) << item->text().toStdString();
+    EXPECT_FALSE(frame->GetCommandAction(cmd::ID_FILE_NEW)->icon().isNull());
     EXPECT_EQ(Popup(QStringLiteral("File"))->actions().front()->objectName(), QStringLiteral("57600"));
 }
 
@@ -410,7 +414,28 @@ TEST_F(MainFrameTest, SizingKeepsTheOppositeEdgeInPlace)
         CMainFrame::OnSizing(c.edge, rect);
         EXPECT_EQ(rect, c.expected) << c.edge;
     }
-    EXPECT_EQ(frame->minimumSize(), QSize(kMinFrameWidth, kMinFrameHeight));
+    // The whole window, decoration included, is at least 1024 x 768 where the screen has room.
+    const QSize available = frame->screen()->availableGeometry().size();
+    const QMargins decoration = frame->windowHandle()->frameMargins();
+    const QSize whole = frame->minimumSize()
+        + QSize(decoration.left() + decoration.right(), decoration.top() + decoration.bottom());
+    EXPECT_EQ(whole, QSize(kMinFrameWidth, kMinFrameHeight).boundedTo(available));
+}
+
+TEST(MainFrameMinimum, WholeWindowAtLeast1024By768ButInsideTheScreen)
+{
+    const QMargins decoration(4, 24, 4, 4); // 8 wide, 28 high
+    const struct {
+        QSize available, expected;
+    } cases[] = {
+        { QSize(1920, 1080), QSize(1016, 740) }, // the whole window is 1024 x 768
+        { QSize(1024, 740), QSize(1016, 712) }, // 1024 x 768 with a 28-pixel panel: fits, maximised
+        { QSize(800, 600), QSize(792, 572) }, // the warned small screen
+        { QSize(), QSize(1016, 740) }, // no screen known
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CMainFrame::MinimumClientSize(c.available, decoration), c.expected) << c.available.width();
+    EXPECT_EQ(CMainFrame::MinimumClientSize(QSize(1920, 1080), QMargins()), QSize(1024, 768));
 }
 
 TEST_F(MainFrameTest, DeviceArrivalOpensNewDataCaptureOnlyOnTheSerialLink)
