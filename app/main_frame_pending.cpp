@@ -5,7 +5,6 @@
 void CMainFrame::OnOpenOtherId() { }
 void CMainFrame::OnEventReport() { }
 void CMainFrame::OnPatientInfo() { }
-void CMainFrame::OnAnalysisSetup() { }
 void CMainFrame::OnSetLanguage() { }
 
 // The New Data Capture dialog.
