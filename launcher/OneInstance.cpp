@@ -96,7 +96,7 @@ bool TOneInstance::PriorInstanceExists()
 {
     try {
         const QByteArray path = QFile::encodeName(InstancePath(".lock"));
-        const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd < 0)
             throw InstanceError(ErrnoText().toStdString());
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {

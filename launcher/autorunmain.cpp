@@ -322,7 +322,10 @@ void TFormAutorun::Timer1Timer()
 
 void TFormAutorun::TrayClick()
 {
-    setVisible(!isVisible());
+    if (isVisible())
+        hide();
+    else
+        ShowInFront();
 }
 
 void TFormAutorun::Minimize1Click()
@@ -332,7 +335,15 @@ void TFormAutorun::Minimize1Click()
 
 void TFormAutorun::Show1Click()
 {
+    ShowInFront();
+}
+
+// A window shown again from the tray comes to the front, as a shown form does.
+void TFormAutorun::ShowInFront()
+{
     show();
+    raise();
+    activateWindow();
 }
 
 void TFormAutorun::Close1Click()

@@ -77,6 +77,7 @@ private:
     void Minimize1Click();
     void Show1Click();
     void Close1Click();
+    void ShowInFront();
     void TerminateApplication();
 
     LauncherEnvironment environment_;

@@ -99,6 +99,9 @@ public:
         view_->setContextMenuPolicy(Qt::NoContextMenu);
         QWebEngineSettings* settings = page_->settings();
         settings->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
+        // The start page's images, videos and background sounds load and play by themselves.
+        settings->setAttribute(QWebEngineSettings::AutoLoadImages, true);
+        settings->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
         // Links of schemes the engine does not know never reach the desktop's handlers.
         settings->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
         QObject::connect(

@@ -3,6 +3,7 @@
 #include "support_fixtures.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
@@ -145,6 +146,33 @@ TEST_F(OneInstance, ServerFailureIsReportedWithItsContext)
         boxes[0].text.startsWith("Unable to create Mutex! An Exception was raised with the message : "))
         << boxes[0].text.toStdString();
     EXPECT_GT(boxes[0].text.size(), 70);
+}
+
+TEST_F(OneInstance, LockIsNeverTakenThroughALink)
+{
+    QTemporaryDir runtime;
+    const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    {
+        QWidget owner;
+        Load(owner, "linked");
+    }
+    const QStringList locks = QDir(runtime.path()).entryList({ "*.lock" }, QDir::Files);
+    ASSERT_EQ(locks.size(), 1);
+    const QString lock = runtime.filePath(locks[0]);
+    const QString elsewhere = runtime.filePath("elsewhere");
+    ASSERT_TRUE(QFile::remove(lock));
+    ASSERT_TRUE(QFile::link(elsewhere, lock));
+
+    QWidget owner;
+    TOneInstance* instance = Load(owner, "linked");
+    qputenv("XDG_RUNTIME_DIR", saved);
+    EXPECT_FALSE(instance->OwnsMutex());
+    EXPECT_FALSE(QFile::exists(elsewhere));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(
+        boxes[0].text.startsWith("Unable to verify that Mutex already exists! An Exception was raised "
+                                 "with the message : "));
 }
 
 } // namespace
