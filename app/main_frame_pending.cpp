@@ -4,7 +4,6 @@
 
 void CMainFrame::OnOpenOtherId() { }
 void CMainFrame::OnEventReport() { }
-void CMainFrame::OnPatientInfo() { }
 void CMainFrame::OnSetLanguage() { }
 
 // The New Data Capture dialog.
