@@ -16,7 +16,11 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <memory>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -227,6 +231,33 @@ TEST_F(DialogTemplateTest, StandardButtonsEndTheDialog)
         dialog.show();
         GetDlgItemAs<QPushButton>(&dialog, button)->click();
         EXPECT_EQ(dialog.result(), code) << button;
+    }
+}
+
+// Laid out by hand in dialog units: a control placed over its neighbour hides part of it
+// (group boxes frame others and are left out; a combo box covers its closed height only).
+TEST_F(DialogTemplateTest, NoTwoControlsOfADialogOverlap)
+{
+    const auto library
+        = std::shared_ptr<const CResourceLibrary>(CResourceLibrary::Load(EnglishLibraryPath()));
+    ASSERT_NE(library, nullptr);
+    constexpr int kClosedComboHeight = 12;
+    for (int id : { 100, 101, 127, 132, 134, 139, 141, 149, 151, 211, 212, 216, 218, 224 }) {
+        const std::optional<DialogTemplate> dialog = library->LoadDialog(id);
+        ASSERT_TRUE(dialog) << id;
+        std::vector<std::pair<QRect, const DialogControl*>> placed;
+        for (const DialogControl& control : dialog->controls) {
+            if (control.Has(dlgstyle::kGroupBox) || control.Has(dlgstyle::kHidden))
+                continue;
+            const bool combo
+                = control.className.compare(QLatin1String(dlgclass::kComboBox), Qt::CaseInsensitive) == 0;
+            const QRect rect(control.x, control.y, control.cx,
+                combo ? std::min(control.cy, kClosedComboHeight) : control.cy);
+            for (const auto& [other, otherControl] : placed)
+                EXPECT_FALSE(rect.intersects(other))
+                    << "dialog " << id << ": " << control.id << " over " << otherControl->id;
+            placed.emplace_back(rect, &control);
+        }
     }
 }
 
