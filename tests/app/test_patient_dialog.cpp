@@ -446,6 +446,17 @@ TEST_F(PatientFixture, SaveWithoutARecordingNumberWritesNothing)
     EXPECT_FALSE(view.Repainted(300));
 }
 
+TEST_F(PatientFixture, AFailedWriteIsNotReportedAndStillMarksTheId)
+{
+    ASSERT_TRUE(platform::DeleteRegistryKey(platform::kPatientKey));
+    WhenActive([](CPatientInfo& dialog) { ClickButton(&dialog, IDOK); });
+    RunPatientInfo();
+    EXPECT_TRUE(messages.texts.isEmpty());
+    EXPECT_FALSE(platform::RegistryKeyExists(platform::kPatientKey)) << "the key was created";
+    EXPECT_EQ(g_IdState[4].infoStored, 1);
+    EXPECT_TRUE(view.Repainted());
+}
+
 TEST_F(PatientFixture, CancelRedrawsAndKeepsTheRecord)
 {
     const PatientRecord before = g_CurPatient;
