@@ -4,6 +4,13 @@
 #include "test_connection_fixture.h"
 #include "wistolink/wistolink.h"
 
+#include <cstring>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
+
 namespace {
 
 using protocol::CmdDeviceInfo;
@@ -97,6 +104,46 @@ TEST_F(BluetoothBench, DeleteAndClockScansProbeTheLinkedRecorderOnce)
     EXPECT_EQ(clockProbes, 1);
     EXPECT_EQ(recorder.CountOf(CmdDeviceInfo), 1); // the clock is set only after the device answered
     EXPECT_EQ(m_messages, QStringList { QStringLiteral("Set Date and Time Error !") });
+}
+
+// A recorder that stops taking commands after the first status command, yet answers it late: the
+// failed resend is reported and ends in state 0 for the moment, the late answer still connects.
+TEST_F(BluetoothBench, FailedStatusResendIsReportedAndALaterReplyStillConnects)
+{
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, m_endpoint.c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    setenv("WISTOLINK_ENDPOINT", m_endpoint.c_str(), 1);
+    ASSERT_EQ(WSABT_IsConnected(), 1);
+    const int peer = ::accept(listener, nullptr, nullptr);
+    ASSERT_GE(peer, 0);
+
+    std::thread recorder([peer] {
+        unsigned char command[6] = {};
+        pollfd readable { peer, POLLIN, 0 };
+        if (::poll(&readable, 1, 3000) <= 0 || ::read(peer, command, sizeof command) != 6)
+            return;
+        ::shutdown(peer, SHUT_RD); // every resend now fails
+        // Between the first read, 700 ms after the command, and the read after the resend.
+        std::this_thread::sleep_for(std::chrono::milliseconds(950));
+        std::vector<unsigned char> reply(38, 0);
+        reply[0] = 0x55;
+        reply[1] = 0xAA;
+        reply[3] = 0xFF;
+        reply[10] = 6; // count A
+        [[maybe_unused]] const auto sent = ::write(peer, reply.data(), reply.size());
+    });
+    m_link.QueryStatus();
+    recorder.join();
+    ::close(peer);
+    ::close(listener);
+
+    EXPECT_EQ(m_link.m_nLinkState, kLinkConnected);
+    EXPECT_EQ(m_link.m_nFramesAnnounced, 6);
+    EXPECT_EQ(m_messages, QStringList { QStringLiteral("write com command failed!") });
 }
 
 TEST_F(BluetoothBench, WithoutALinkConnectFindsNothingAndTheOtherRoutinesSaySo)
