@@ -34,6 +34,16 @@ std::optional<QByteArray> ReadCandidateFile(const QString& path)
     return bytes;
 }
 
+SavedRecordingFile::ReadResult ReadSavedRecording(const QString& path, SavedRecordingFile::Contents& contents)
+{
+    const std::optional<QByteArray> bytes = ReadCandidateFile(path);
+    if (!bytes)
+        return SavedRecordingFile::ReadResult::Rejected;
+    return SavedRecordingFile::Decode(std::span(reinterpret_cast<const std::uint8_t*>(bytes->constData()),
+                                          static_cast<std::size_t>(bytes->size())),
+        contents);
+}
+
 // Makes a file's contents the current recording; the store was left alone until all of it passed.
 void TakeRecording(SavedRecordingFile::Contents& contents)
 {
@@ -55,13 +65,8 @@ void CMainFrame::OnOpenSavedData()
     if (!path)
         return;
 
-    const std::optional<QByteArray> bytes = ReadCandidateFile(*path);
     SavedRecordingFile::Contents contents;
-    const auto result = bytes
-        ? SavedRecordingFile::Decode(std::span(reinterpret_cast<const std::uint8_t*>(bytes->constData()),
-                                         static_cast<std::size_t>(bytes->size())),
-            contents)
-        : SavedRecordingFile::ReadResult::Rejected;
+    const SavedRecordingFile::ReadResult result = ReadSavedRecording(*path, contents);
     if (result == SavedRecordingFile::ReadResult::Rejected) {
         TandrelMessageBox(LoadStringRes(IDS_CANNOT_OPEN_FILE));
         return;
