@@ -81,8 +81,10 @@ TFormAutorun::TFormAutorun(LauncherEnvironment environment, QWidget* parent)
     setObjectName("FormAutorun");
     resize(kDesignedClientWidth, kDesignedClientHeight);
 
-    Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    Panel1->setLineWidth(2);
+    // A lowered outer and a raised inner bevel, one pixel each.
+    Panel1->setFrameStyle(QFrame::Box | QFrame::Sunken);
+    Panel1->setLineWidth(1);
+    Panel1->setMidLineWidth(0);
     auto* formLayout = new QVBoxLayout(this);
     formLayout->setContentsMargins(0, 0, 0, 0);
     formLayout->addWidget(Panel1);
