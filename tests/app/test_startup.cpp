@@ -130,6 +130,21 @@ TEST_F(StartupTest, AFileNameOnTheCommandLineChangesNothing)
     EXPECT_FALSE(QFileInfo::exists(named));
 }
 
+TEST_F(StartupTest, AProgramFolderPastTheOldPathLimitStarts)
+{
+    // Folders nested well past 260 characters, as a deep installation or mount point gives.
+    QString deep = folder.Path();
+    while (deep.size() < 400)
+        deep += QStringLiteral("a_long_folder_name_of_the_installation/");
+    ASSERT_TRUE(QDir().mkpath(deep));
+    QDir().mkpath(deep + QStringLiteral("1033"));
+    ASSERT_TRUE(QFile::link(EnglishLibraryPath(), deep + QStringLiteral("1033/TandrelResourceDll.so")));
+    StartedApp app(deep);
+    ASSERT_TRUE(app.started);
+    EXPECT_FALSE(theApp.m_hResourceDll->IsBuiltin());
+    EXPECT_TRUE(QFileInfo(deep + QStringLiteral("bldb/pationtrec.dat")).isFile());
+}
+
 struct LanguageCase {
     const char* name;
     bool hasSetting;
