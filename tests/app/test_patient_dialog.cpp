@@ -2,6 +2,8 @@
 // recording shown in the unit system in force, every field checked when it loses the focus,
 // Save Info and Delete Info through the registry, and the view redrawn.
 #include "app/edit_ex.h"
+#include "app/main_frame.h"
+#include "app/messages.h"
 #include "app/patient_dialog.h"
 #include "app/patient_store.h"
 #include "app/records.h"
@@ -636,6 +638,20 @@ INSTANTIATE_TEST_SUITE_P(CPatientInfo, PatientEnterKey,
         EnterCase { "EmptiedHeight", IDC_PATIENT_HEIGHT, "", "Enter an integer.", "" },
         EnterCase { "EmptiedWeight", IDC_PATIENT_WEIGHT, "", "Enter an integer.", "" }),
     CaseName());
+
+TEST_F(PatientFixture, TheFramesPatientInfoCommandRunsTheDialog)
+{
+    CMainFrame frame;
+    frame.m_bNoData = 0;
+    QString shownName;
+    WhenActive([&](CPatientInfo& dialog) {
+        shownName = GetDlgItemText(&dialog, IDC_PATIENT_NAME);
+        ClickButton(&dialog, IDOK);
+    });
+    frame.OnCommand(cmd::ID_PATIENT_INFO);
+    EXPECT_EQ(shownName, QStringLiteral("Ada Example"));
+    EXPECT_TRUE(StoredRecord(5));
+}
 
 TEST_F(PatientFixture, AMessageBoxTakingTheFocusGivesNoSecondMessage)
 {
