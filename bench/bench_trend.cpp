@@ -66,6 +66,7 @@ struct TrendBench {
 void BM_TrendPaint(benchmark::State& state)
 {
     TrendBench bench(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), 700);
+    bench.Paint(); // the first paint fills the glyph caches: measure the paints that follow
     for (auto _ : state)
         bench.Paint();
 }
@@ -73,7 +74,8 @@ BENCHMARK(BM_TrendPaint)
     ->Args({ 518400, 1024 })
     ->Args({ 518400, 1920 })
     ->Args({ 900, 1024 })
-    ->Args({ 900, 1920 });
+    ->Args({ 900, 1920 })
+    ->Args({ 1680, 1920 }); // one full page at 1920 pixels, as 900 samples are at 1024
 
 void BM_TrendPageDownAndPaint(benchmark::State& state)
 {
