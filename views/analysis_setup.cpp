@@ -30,7 +30,15 @@ constexpr std::array<SetupField, kAnalysisSetupFields> kFields = { {
     { IDC_PULSE_EVENT, IDC_PULSE_EVENT_SPIN, kPulseEventSetting, 1, 20, IDS_EVENT_RANGE },
 } };
 
-enum FieldIndex { kSaturationsHighField, kSaturationsLowField, kPrHighField, kPrLowField };
+// Indexes into kFields.
+enum FieldIndex {
+    kSaturationsHighField,
+    kSaturationsLowField,
+    kPrHighField,
+    kPrLowField,
+    kDesaturationsEventField,
+    kPulseEventField,
+};
 
 unsigned int StoredValue(int field)
 {
@@ -117,15 +125,15 @@ int CAnalysisSetup::DoModal()
 unsigned int& CAnalysisSetup::Member(int field)
 {
     switch (field) {
-    case 0:
+    case kSaturationsHighField:
         return m_nSaturationsHigh;
-    case 1:
+    case kSaturationsLowField:
         return m_nSaturationsLow;
-    case 2:
+    case kPrHighField:
         return m_nPrHigh;
-    case 3:
+    case kPrLowField:
         return m_nPrLow;
-    case 4:
+    case kDesaturationsEventField:
         return m_nDesaturationsEvent;
     default:
         return m_nPulseEvent;
