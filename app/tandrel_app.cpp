@@ -8,6 +8,7 @@
 #include "app/records.h"
 #include "app/resource_library.h"
 #include "app/settings_store.h"
+#include "capture/capture_dialog.h"
 #include "capture/device_identity.h"
 #include "platform/locale_map.h"
 #include "platform/registry.h"
@@ -90,10 +91,12 @@ int SystemDefaultUILanguage()
 
 void RunCaptureDialog()
 {
-    if (CaptureDialogRunner())
+    if (CaptureDialogRunner()) {
         CaptureDialogRunner()();
-    else
-        RunCaptureDialogModal();
+        return;
+    }
+    CDlgChooseType dialog;
+    dialog.DoModal();
 }
 
 void SetCaptureDialogRunner(std::function<void()> runner)

@@ -6,6 +6,7 @@
 #include "capture/download.h"
 #include "capture/protocol.h"
 #include "test_connection_fixture.h"
+#include "test_download_recorders.h"
 
 #include <QCoreApplication>
 #include <QTest>
@@ -85,38 +86,12 @@ protected:
         m_engine->EndDownloadThreads(CDownloadEngine::JoinOrder::RequesterFirst);
         return ended;
     }
-    static std::vector<int> RequestedFrames(const recsim::RecorderSim& recorder)
-    {
-        std::vector<int> frames;
-        for (const recsim::LogEntry& entry : CommandsOf(recorder, CmdRequestFrame))
-            frames.push_back(entry.frameNumber);
-        return frames;
-    }
-    static std::vector<recsim::LogEntry> RequestsOf(const recsim::RecorderSim& recorder, int frame)
-    {
-        std::vector<recsim::LogEntry> entries;
-        for (const recsim::LogEntry& entry : CommandsOf(recorder, CmdRequestFrame)) {
-            if (entry.frameNumber == frame)
-                entries.push_back(entry);
-        }
-        return entries;
-    }
     static std::vector<SampleRecord> Stored(int id) { return g_pIdSamples[static_cast<std::size_t>(id - 1)]; }
 
     QStringList m_journal;
     PostJournal m_window { m_journal };
     std::unique_ptr<CDownloadEngine> m_engine;
 };
-
-recsim::RecorderConfig Recorder(int deviceType, int recordsPerFrame, std::map<int, int> samplesById)
-{
-    recsim::RecorderConfig config;
-    config.deviceType = deviceType;
-    config.recordsPerFrame = recordsPerFrame;
-    for (const auto& [id, count] : samplesById)
-        config.recordings[id] = recsim::MakeRecording(id, count);
-    return config;
-}
 
 QStringList Progress(int from, int to)
 {
@@ -128,7 +103,7 @@ QStringList Progress(int from, int to)
 
 TEST_F(DownloadBench, EveryAnnouncedFrameIsRequestedOnceAndStoredById)
 {
-    const recsim::RecorderConfig config = Recorder(2, 50, { { 1, 120 }, { 3, 7 } });
+    const recsim::RecorderConfig config = RecorderWith(2, 50, { { 1, 120 }, { 3, 7 } });
     recsim::RecorderSim& recorder = Connect(config);
     ASSERT_EQ(m_link.m_nFramesAnnounced, 3);
 
@@ -149,10 +124,11 @@ TEST_F(DownloadBench, FrameRequestsCarryTheFrameNumberInTheOrderOfTheDeviceType)
     for (const int deviceType : { 1, 2, 3 }) {
         ClearRecordingStores();
         m_window.done = false;
-        const recsim::RecorderConfig config = Recorder(deviceType, 2, { { 2, 6 } });
+        const recsim::RecorderConfig config = RecorderWith(deviceType, 2, { { 2, 6 } });
         recsim::RecorderSim& recorder = Connect(config);
         ASSERT_TRUE(RunToTheEnd()) << deviceType;
-        const auto requests = CommandsOf(recorder, CmdRequestFrame);
+        const auto requests = LogEntriesWhere(
+            recorder, [](const recsim::LogEntry& e) { return e.command == CmdRequestFrame; });
         ASSERT_EQ(requests.size(), 3u) << deviceType;
         const protocol::Command expected = deviceType == 3 ? protocol::BuildCommand(CmdRequestFrame, 1, 0)
                                                            : protocol::BuildCommand(CmdRequestFrame, 0, 1);
@@ -173,14 +149,14 @@ class DownloadSilence : public DownloadBench, public testing::WithParamInterface
 
 TEST_P(DownloadSilence, OneSilenceIsAskedAgainAndTheDownloadCompletes)
 {
-    const recsim::RecorderConfig config = Recorder(GetParam().deviceType, 10, { { 4, 60 } });
+    const recsim::RecorderConfig config = RecorderWith(GetParam().deviceType, 10, { { 4, 60 } });
     recsim::Faults faults;
     faults.silences.push_back({ CmdRequestFrame, 3, 0, 1 });
     recsim::RecorderSim& recorder = Connect(config, faults);
 
     ASSERT_TRUE(RunToTheEnd());
 
-    const auto asked = RequestsOf(recorder, 3);
+    const auto asked = RequestsOfFrame(recorder, 3);
     ASSERT_EQ(asked.size(), 2u);
     const long long gap = MsBetween(asked[0], asked[1]);
     EXPECT_GE(gap, GetParam().silenceMs - 5);
@@ -195,14 +171,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(DownloadBench, SilenceAfterTheFirstFrameEndsWithTheTimeOutAfterFourRequests)
 {
-    const recsim::RecorderConfig config = Recorder(2, 10, { { 5, 100 } });
+    const recsim::RecorderConfig config = RecorderWith(2, 10, { { 5, 100 } });
     recsim::Faults faults;
     faults.silences.push_back({ CmdRequestFrame, 1, 0, 100 });
     recsim::RecorderSim& recorder = Connect(config, faults);
 
     ASSERT_TRUE(RunToTheEnd());
 
-    const auto asked = RequestsOf(recorder, 1);
+    const auto asked = RequestsOfFrame(recorder, 1);
     ASSERT_EQ(asked.size(), 5u) << "the request and four re-requests";
     for (std::size_t i = 1; i < asked.size(); ++i)
         EXPECT_GE(MsBetween(asked[i - 1], asked[i]), 454) << i;
@@ -217,7 +193,7 @@ TEST_F(DownloadBench, SilenceAfterTheFirstFrameEndsWithTheTimeOutAfterFourReques
 
 TEST_F(DownloadBench, ThreeEarlySilencesAndOneLateEndAtTheFourth)
 {
-    const recsim::RecorderConfig config = Recorder(2, 10, { { 6, 100 } });
+    const recsim::RecorderConfig config = RecorderWith(2, 10, { { 6, 100 } });
     recsim::Faults faults;
     for (const int frame : { 1, 2, 3, 7 })
         faults.silences.push_back({ CmdRequestFrame, frame, 0, 1 });
@@ -236,7 +212,7 @@ class DownloadEndWord : public DownloadBench, public testing::WithParamInterface
 
 TEST_P(DownloadEndWord, EndWordAfterHalfTheFramesEndsWithoutAMessage)
 {
-    recsim::RecorderConfig config = Recorder(2, 10, { { 2, 50 } });
+    recsim::RecorderConfig config = RecorderWith(2, 10, { { 2, 50 } });
     config.framesAnnounced = 10;
     config.lastFrameWord = GetParam();
     recsim::RecorderSim& recorder = Connect(config);
@@ -259,7 +235,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(DownloadBench, LastFrameWithTheEndWordArrivingInPiecesKeepsEveryRecord)
 {
-    const recsim::RecorderConfig config = Recorder(2, 50, { { 1, 120 } });
+    const recsim::RecorderConfig config = RecorderWith(2, 50, { { 1, 120 } });
     recsim::Faults faults;
     faults.splits[CmdRequestFrame] = { 4, std::chrono::milliseconds(40) };
     recsim::RecorderSim& recorder = Connect(config, faults);
@@ -275,7 +251,7 @@ TEST_F(DownloadBench, EndFrameCutShortEndsAfterOneSilenceWithoutAskingAgain)
 {
     // The end word arrives, then the rest of its frame never does: the length field promises
     // more data than the recorder sends.
-    recsim::RecorderConfig config = Recorder(2, 10, { { 1, 10 } });
+    recsim::RecorderConfig config = RecorderWith(2, 10, { { 1, 10 } });
     config.framesAnnounced = 3;
     recsim::Faults faults;
     faults.lengthFields[CmdRequestFrame] = 4000;
@@ -289,7 +265,7 @@ TEST_F(DownloadBench, EndFrameCutShortEndsAfterOneSilenceWithoutAskingAgain)
 
 TEST_F(DownloadBench, NothingAnnouncedEndsAtOnceWithoutARequest)
 {
-    recsim::RecorderConfig config = Recorder(2, 10, { { 1, 10 } });
+    recsim::RecorderConfig config = RecorderWith(2, 10, { { 1, 10 } });
     config.framesAnnounced = 0;
     config.countB = 4;
     recsim::RecorderSim& recorder = Connect(config);
@@ -304,7 +280,7 @@ TEST_F(DownloadBench, NothingAnnouncedEndsAtOnceWithoutARequest)
 // A download that goes on for a while: every frame answered 60 ms late.
 recsim::RecorderConfig SlowRecorder()
 {
-    return Recorder(2, 5, { { 1, 200 } });
+    return RecorderWith(2, 5, { { 1, 200 } });
 }
 
 recsim::Faults SlowAnswers()
@@ -329,20 +305,11 @@ TEST_F(DownloadBench, StopRequestEndsBothThreadsWithoutAMessageOrAPost)
     EXPECT_EQ(m_journal.size(), journalAtStop.size()) << "a post of the stopped receiver was handled";
     EXPECT_FALSE(m_window.done);
     EXPECT_EQ(m_journal.filter(QStringLiteral("box")), QStringList());
-    const auto log = recorder.Log();
-    std::size_t firstStop = log.size();
-    std::vector<recsim::LogEntry> stops;
-    for (std::size_t i = 0; i < log.size(); ++i) {
-        if (log[i].command == CmdStop) {
-            firstStop = std::min(firstStop, i);
-            stops.push_back(log[i]);
-        }
-    }
+    const auto stops = StopCommands(recorder);
     ASSERT_EQ(stops.size(), 2u);
     EXPECT_GE(MsBetween(stops[0], stops[1]), 480);
     EXPECT_LE(MsBetween(stops[0], stops[1]), 1500);
-    for (std::size_t i = firstStop; i < log.size(); ++i)
-        EXPECT_NE(log[i].command, CmdRequestFrame) << "a frame request after the stop command";
+    EXPECT_TRUE(NoRequestAfterTheStop(recorder));
     EXPECT_LT(g_nIdSampleCount[0], 200);
 }
 
@@ -367,7 +334,7 @@ TEST_F(DownloadBench, StopWhileTheReceiverWaitsForItsMessageNeitherBlocksNorShow
 {
     recsim::Faults faults;
     faults.silences.push_back({ CmdRequestFrame, 0, 0, 100 });
-    recsim::RecorderSim& recorder = Connect(Recorder(2, 10, { { 1, 30 } }), faults);
+    recsim::RecorderSim& recorder = Connect(RecorderWith(2, 10, { { 1, 30 } }), faults);
     m_engine->StartDownload();
     ASSERT_TRUE(recorder.WaitForCommands(CmdRequestFrame, 5, std::chrono::milliseconds(10000)));
     std::this_thread::sleep_for(std::chrono::milliseconds(100)); // the receiver is at its message now
