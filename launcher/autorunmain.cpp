@@ -277,9 +277,17 @@ void TFormAutorun::FormShow()
 {
     if (fixedBorder_)
         setFixedSize(size());
-    // A tool window gets no taskbar button.
-    if (FNoTaskbarButton || Tray->isVisible())
+    // A tool window gets no taskbar button. The tray icon stands in for the button only where
+    // the desktop can show it: without a notification area the button stays, so that the
+    // window can still be found.
+    if (FNoTaskbarButton || (Tray->isVisible() && SystemTrayAvailable()))
         setWindowFlag(Qt::Tool, true);
+}
+
+bool TFormAutorun::SystemTrayAvailable() const
+{
+    return environment_.systemTrayAvailable ? environment_.systemTrayAvailable()
+                                            : QSystemTrayIcon::isSystemTrayAvailable();
 }
 
 void TFormAutorun::closeEvent(QCloseEvent* event)

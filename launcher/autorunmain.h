@@ -28,6 +28,8 @@ struct LauncherEnvironment {
     std::function<void()> terminateApplication;
     // The file name the single-instance lock is named after; empty: the running program's.
     QString programFileName;
+    // Whether the desktop has a notification area; empty: asked of the desktop.
+    std::function<bool()> systemTrayAvailable;
 };
 
 // The folder of the running program without a trailing separator.
@@ -79,6 +81,7 @@ private:
     void Close1Click();
     void ShowInFront();
     void TerminateApplication();
+    bool SystemTrayAvailable() const;
 
     LauncherEnvironment environment_;
     MacroContext macroContext_;

@@ -65,6 +65,7 @@ protected:
         };
         environment.terminateApplication = [this] { ++terminations; };
         environment.programFileName = "autorun-window-test";
+        environment.systemTrayAvailable = [this] { return trayAvailable; };
         return std::make_unique<TFormAutorun>(environment);
     }
     std::unique_ptr<TFormAutorun> Start(const QByteArray& inf) { return Start(&inf); }
@@ -83,6 +84,7 @@ protected:
     RecordingShell shell;
     FakeBrowser* browser = nullptr;
     int terminations = 0;
+    bool trayAvailable = true;
     MessageBoxRecorder recorder;
     std::vector<RecordedBox>& boxes = recorder.boxes;
 };
@@ -248,20 +250,24 @@ TEST_F(AutorunWindow, TaskKeyControlsTrayAndTaskbarButton)
 {
     const struct {
         QByteArray inf;
-        bool tray, noButton, toolWindow;
+        bool trayArea, tray, noButton, toolWindow;
     } cases[] = {
-        { "task=0", false, false, false },
-        { "task=1", true, false, true },
-        { "task=2", false, true, true },
-        { "task=3", false, false, false },
+        { "task=0", true, false, false, false },
+        { "task=1", true, true, false, true },
+        { "task=1", false, true, false, false }, // no notification area: the button stays
+        { "task=2", true, false, true, true },
+        { "task=2", false, false, true, true },
+        { "task=3", true, false, false, false },
     };
     for (const auto& c : cases) {
+        trayAvailable = c.trayArea;
         auto form = Start(c.inf);
         form->ShowAsCreated();
-        EXPECT_EQ(form->TrayIcon()->isVisible(), c.tray) << c.inf.constData();
-        EXPECT_EQ(form->HasNoTaskbarButton(), c.noButton) << c.inf.constData();
-        EXPECT_EQ(form->windowType() == Qt::Tool, c.toolWindow) << c.inf.constData();
-        EXPECT_TRUE(form->isVisible()) << c.inf.constData();
+        const std::string label = c.inf.toStdString() + (c.trayArea ? ", tray area" : ", no tray area");
+        EXPECT_EQ(form->TrayIcon()->isVisible(), c.tray) << label;
+        EXPECT_EQ(form->HasNoTaskbarButton(), c.noButton) << label;
+        EXPECT_EQ(form->windowType() == Qt::Tool, c.toolWindow) << label;
+        EXPECT_TRUE(form->isVisible()) << label;
     }
 }
 
