@@ -5,6 +5,3 @@
 void CMainFrame::OnOpenOtherId() { }
 void CMainFrame::OnEventReport() { }
 void CMainFrame::OnSetLanguage() { }
-
-// The New Data Capture dialog.
-void RunCaptureDialogModal() { }

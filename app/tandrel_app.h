@@ -69,7 +69,5 @@ int SystemDefaultUILanguage();
 // Runs the New Data Capture dialog (CDlgChooseType) modally with no parent; its result is not
 // looked at. Both New Data Capture and Find bluetooth radio open the dialog through here.
 void RunCaptureDialog();
-// The capture dialog itself, supplied by the capture code.
-void RunCaptureDialogModal();
 // Test seam: replaces what RunCaptureDialog runs; an empty runner restores the real dialog.
 void SetCaptureDialogRunner(std::function<void()> runner);
