@@ -175,6 +175,13 @@ CPatientInfo::CPatientInfo(QWidget* parent)
     connect(m_editComments, &CEditEx::focusLost, this, &CPatientInfo::OnKillFocusComments);
     connect(deleteButton, &QAbstractButton::clicked, this, &CPatientInfo::OnDeleteInfo);
     ConnectStandardButtons(this);
+    // A click on a button leaves the focus in the field: a field check whose message came up
+    // while the button was being pressed would otherwise let the click go on and close the
+    // dialog over the new input it asks for. Save Info checks the focused field itself.
+    for (int id : { IDOK, IDCANCEL, IDC_DELETE_INFO }) {
+        if (auto* button = GetDlgItem(this, id))
+            button->setFocusPolicy(Qt::TabFocus);
+    }
 }
 
 CPatientInfo::~CPatientInfo() = default;
@@ -386,8 +393,8 @@ void CPatientInfo::accept()
 
 void CPatientInfo::OnOK()
 {
-    // Save Info by the Enter key leaves the focus in the field, so its check has not run: run it
-    // here, and keep the dialog open for the new input it asks for.
+    // Save Info leaves the focus in the field (by the Enter key or a click), so its check has not
+    // run: run it here, and keep the dialog open for the new input it asks for.
     if (CheckFocusedField())
         return;
     if (!UpdateData(true))

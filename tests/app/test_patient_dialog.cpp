@@ -104,19 +104,26 @@ struct FieldAfterKey {
     bool dialogOpen = false;
 };
 
-FieldAfterKey TypeAndPress(CPatientInfo& dialog, int controlId, const QString& typed, Qt::Key key)
+// Types into a field, then acts (a key or a click) with the focus in it.
+FieldAfterKey TypeAndThen(
+    CPatientInfo& dialog, int controlId, const QString& typed, const std::function<void(QLineEdit*)>& act)
 {
     FieldAfterKey after;
     CEditEx* edit = Edit(&dialog, controlId);
     if (!edit)
         return after;
     TypeInto(edit, typed);
-    QTest::keyClick(edit, key);
+    act(edit);
     after.text = edit->text();
     after.selected = edit->selectedText();
     after.focusBack = edit->hasFocus();
     after.dialogOpen = dialog.isVisible();
     return after;
+}
+
+FieldAfterKey TypeAndPress(CPatientInfo& dialog, int controlId, const QString& typed, Qt::Key key)
+{
+    return TypeAndThen(dialog, controlId, typed, [key](QLineEdit* edit) { QTest::keyClick(edit, key); });
 }
 
 // Test cases are tables of structs that start with their name, which the reports print.
@@ -594,22 +601,28 @@ TEST_F(PatientFixture, DeleteWithoutARecordingNumberWritesNothing)
     EXPECT_TRUE(SameBytes(g_CurPatient, empty));
 }
 
-struct EnterCase {
+struct SaveCase {
     const char* name;
     int controlId;
     const char* typed;
+    bool click; // Save Info clicked; otherwise the Enter key in the field
     const char* message; // nullptr: none, and the dialog saves
     const char* shownAfter;
 };
 
-class PatientEnterKey : public PatientFixture, public testing::WithParamInterface<EnterCase> { };
+class PatientSaveFromField : public PatientFixture, public testing::WithParamInterface<SaveCase> { };
 
-TEST_P(PatientEnterKey, SavesOnlyWhatTheFieldChecksAndTheNumbersAllow)
+TEST_P(PatientSaveFromField, SavesOnlyWhatTheFieldChecksAndTheNumbersAllow)
 {
-    const EnterCase& c = GetParam();
+    const SaveCase& c = GetParam();
     FieldAfterKey after;
     WhenActive([&](CPatientInfo& dialog) {
-        after = TypeAndPress(dialog, c.controlId, QString::fromUtf8(c.typed), Qt::Key_Return);
+        after = TypeAndThen(dialog, c.controlId, QString::fromUtf8(c.typed), [&](QLineEdit* edit) {
+            if (c.click)
+                ClickButton(&dialog, IDOK);
+            else
+                QTest::keyClick(edit, Qt::Key_Return);
+        });
         if (dialog.isVisible())
             ClickButton(&dialog, IDCANCEL);
     });
@@ -628,16 +641,30 @@ TEST_P(PatientEnterKey, SavesOnlyWhatTheFieldChecksAndTheNumbersAllow)
     EXPECT_FALSE(StoredRecord(5));
 }
 
-INSTANTIATE_TEST_SUITE_P(CPatientInfo, PatientEnterKey,
-    testing::Values(EnterCase { "SavesAName", IDC_PATIENT_NAME, "New name", nullptr, "New name" },
-        EnterCase { "LongNameIsCutFirst", IDC_PATIENT_NAME, "abcdefghijklmnopqrstuvwxyzABCDE",
+INSTANTIATE_TEST_SUITE_P(CPatientInfo, PatientSaveFromField,
+    testing::Values(SaveCase { "EnterSavesAName", IDC_PATIENT_NAME, "New name", false, nullptr, "New name" },
+        SaveCase { "ClickSavesAName", IDC_PATIENT_NAME, "New name", true, nullptr, "New name" },
+        SaveCase { "EnterCutsALongNameFirst", IDC_PATIENT_NAME, "abcdefghijklmnopqrstuvwxyzABCDE", false,
             "Field must be 30 or less characters in length!", "abcdefghijklmnopqrstuvwxyzABCD" },
-        EnterCase {
-            "AgeOutOfRangeIsResetFirst", IDC_PATIENT_AGE, "250", "scope : 0 - 200,Please ReInput", "0" },
-        EnterCase { "EmptiedAge", IDC_PATIENT_AGE, "", "Enter a positive integer.", "" },
-        EnterCase { "EmptiedHeight", IDC_PATIENT_HEIGHT, "", "Enter an integer.", "" },
-        EnterCase { "EmptiedWeight", IDC_PATIENT_WEIGHT, "", "Enter an integer.", "" }),
+        SaveCase { "EnterResetsAnAgeOutOfRangeFirst", IDC_PATIENT_AGE, "250", false,
+            "scope : 0 - 200,Please ReInput", "0" },
+        SaveCase { "ClickResetsAWeightOutOfRangeFirst", IDC_PATIENT_WEIGHT, "3000", true,
+            "scope : 0 - 2203,Please ReInput", "0" },
+        SaveCase { "EnterInAnEmptiedAge", IDC_PATIENT_AGE, "", false, "Enter a positive integer.", "" },
+        SaveCase { "EnterInAnEmptiedHeight", IDC_PATIENT_HEIGHT, "", false, "Enter an integer.", "" },
+        SaveCase { "ClickWithAnEmptiedWeight", IDC_PATIENT_WEIGHT, "", true, "Enter an integer.", "" }),
     CaseName());
+
+TEST_F(PatientFixture, CancelWithAFieldOutOfRangeGivesNoMessage)
+{
+    WhenActive([](CPatientInfo& dialog) {
+        TypeAndThen(dialog, IDC_PATIENT_AGE, QStringLiteral("999"),
+            [&](QLineEdit*) { ClickButton(&dialog, IDCANCEL); });
+    });
+    RunPatientInfo();
+    EXPECT_TRUE(messages.texts.isEmpty()) << messages.texts.join(u'|').toStdString();
+    EXPECT_FALSE(StoredRecord(5));
+}
 
 TEST_F(PatientFixture, TheFramesPatientInfoCommandRunsTheDialog)
 {
