@@ -3,5 +3,4 @@
 #include "app/tandrel_app.h"
 
 void CMainFrame::OnOpenOtherId() { }
-void CMainFrame::OnEventReport() { }
 void CMainFrame::OnSetLanguage() { }
