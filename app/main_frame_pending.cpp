@@ -2,5 +2,4 @@
 #include "app/main_frame.h"
 #include "app/tandrel_app.h"
 
-void CMainFrame::OnOpenOtherId() { }
 void CMainFrame::OnSetLanguage() { }
