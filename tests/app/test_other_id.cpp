@@ -239,12 +239,16 @@ TEST_F(OtherIdTest, DoneWithoutALineAsksForOneAndCancelChangesNothing)
     EXPECT_EQ(FieldText(g_CurPatient.name), QStringLiteral("Keep"));
 }
 
-TEST_F(OtherIdTest, CountAboveTheStoreCapacityIsCut)
+// ID 128, the last index of the device store, with more samples announced than the current
+// recording holds.
+TEST_F(OtherIdTest, LastIdIsTakenAndACountAboveTheStoreCapacityIsCut)
 {
-    GiveSamples(2, kMaxSamples);
-    g_nIdSampleCount[1] = kMaxSamples + 1;
-    ChooseId(2);
+    GiveSamples(128, kMaxSamples);
+    g_nIdSampleCount[127] = kMaxSamples + 1;
+    ChooseId(128);
     ASSERT_EQ(g_nSampleCount, kMaxSamples);
+    EXPECT_EQ(g_CurPatient.id, 128);
+    EXPECT_EQ(g_Samples[0].spo2, 1);
     EXPECT_EQ(g_Samples[kMaxSamples - 1].spo2, static_cast<std::uint8_t>(kMaxSamples));
 }
 

@@ -8,7 +8,6 @@
 #include "app/test_startup_support.h"
 #include "files/event_report.h"
 #include "files/file_dialog.h"
-#include "files/text_export.h"
 
 #include <QApplication>
 #include <QFile>
