@@ -108,7 +108,17 @@ void CTZ418TrendView::OnInitialUpdate()
 
 bool CTZ418TrendView::HasCommand(int commandId) const
 {
-    return commandId == cmd::ID_PAGE_UP || commandId == cmd::ID_PAGE_DOWN || commandId == cmd::ID_ROLL_STEP;
+    switch (commandId) {
+    case cmd::ID_PAGE_UP:
+    case cmd::ID_PAGE_DOWN:
+    case cmd::ID_ROLL_STEP:
+    case cmd::ID_FILE_PRINT:
+    case ID_FILE_PRINT_DIRECT:
+    case cmd::ID_FILE_PRINT_PREVIEW:
+        return true;
+    default:
+        return false;
+    }
 }
 
 void CTZ418TrendView::OnCommand(int commandId)
@@ -122,6 +132,15 @@ void CTZ418TrendView::OnCommand(int commandId)
         break;
     case cmd::ID_ROLL_STEP:
         OnRollStep();
+        break;
+    case cmd::ID_FILE_PRINT:
+        OnFilePrint();
+        break;
+    case ID_FILE_PRINT_DIRECT:
+        OnFilePrint(true);
+        break;
+    case cmd::ID_FILE_PRINT_PREVIEW:
+        OnFilePrintPreview();
         break;
     default:
         break;
@@ -145,11 +164,29 @@ bool CTZ418TrendView::PaintPageBuffer()
 void CTZ418TrendView::OnDraw(QPainter& target)
 {
     if (PaintPageBuffer()) {
-        target.drawImage(0, 0, m_dcMem->bitmap);
+        if (IsPrintingDC(target))
+            StretchPageImage(target, m_dcMem->bitmap);
+        else
+            target.drawImage(0, 0, m_dcMem->bitmap);
         m_dcMem->bitmap = QImage();
     }
     if (m_dcMem)
         PostPageInfo();
+}
+
+bool CTZ418TrendView::OnPreparePrinting(CPrintInfo* pInfo)
+{
+    ApplyDefaultPrinterSettings();
+    pInfo->m_nNumPreviewPages = 1;
+    pInfo->SetMaxPage(m_nPageCount);
+    return DoPreparePrinting(pInfo);
+}
+
+void CTZ418TrendView::OnBeginPrinting(QPainter& dc, CPrintInfo* pInfo)
+{
+    (void)dc;
+    (void)pInfo;
+    ApplyDefaultPrinterSettings();
 }
 
 void CTZ418TrendView::HideMarkers()

@@ -5,6 +5,7 @@
 
 #include "app/view.h"
 #include "views/trend_paint.h"
+#include "views/view_printing.h"
 
 #include <QFont>
 #include <QImage>
@@ -64,7 +65,7 @@ using RollStepRunner = std::function<int(int pageCount, int rollStep)>;
 // Test seam: replaces the dialog; an empty runner restores the real one.
 void SetRollStepRunner(RollStepRunner runner);
 
-class CTZ418TrendView : public CView {
+class CTZ418TrendView : public CView, public CPrintingView {
     Q_OBJECT
 public:
     explicit CTZ418TrendView(QWidget* parent = nullptr);
@@ -85,8 +86,14 @@ public:
     bool HasCommand(int commandId) const override;
     void OnCommand(int commandId) override;
 
-    // Paints the page into the page buffer and copies it to target in one operation.
-    void OnDraw(QPainter& target);
+    // Paints the page into the page buffer and copies it to target in one operation, or on a
+    // printer stretches it onto the page image area.
+    void OnDraw(QPainter& target) override;
+
+    // Printing: the trend pages, print page k showing page k - 1.
+    bool OnPreparePrinting(CPrintInfo* pInfo) override;
+    void OnBeginPrinting(QPainter& dc, CPrintInfo* pInfo) override;
+    QWidget* PrintingWidget() override { return this; }
 
     void OnPageDown();
     void OnPageUp();
