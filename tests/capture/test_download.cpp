@@ -7,6 +7,7 @@
 #include "capture/protocol.h"
 #include "test_connection_fixture.h"
 #include "test_download_recorders.h"
+#include "test_download_tsan.h"
 
 #include <QCoreApplication>
 #include <QTest>

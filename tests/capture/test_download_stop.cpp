@@ -2,6 +2,7 @@
 // frame is requested after the stop command, the stop command goes out twice about 500 ms
 // apart, and no message or end of download follows.
 #include "test_capture_dialog_fixture.h"
+#include "test_download_tsan.h"
 
 namespace {
 
