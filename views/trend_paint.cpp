@@ -34,6 +34,11 @@ int AverageCharWidth(const QPainter& painter)
     return QFontMetrics(painter.font()).averageCharWidth();
 }
 
+int MaxCharWidth(const QPainter& painter)
+{
+    return QFontMetrics(painter.font()).maxWidth();
+}
+
 void FillRect(QPainter& painter, const TrendRect& rect, const QColor& color)
 {
     if (!rect.IsEmpty())

@@ -100,3 +100,5 @@ int FontCellHeight(const QFont& font);
 // The page face ("Arial", drawn with its metric twin) at the size whose cell height is
 // cellHeight. weight: 0 default, 700 bold.
 QFont FontForCellHeight(int cellHeight, int weight, bool italic);
+// Widest character of the painter's font.
+int MaxCharWidth(const QPainter& painter);

@@ -1,15 +1,7 @@
 #include "views/views.h"
 
-#include "app/view.h"
+#include "views/table_view.h"
 #include "views/trend_view.h"
-
-namespace {
-// Stands in for a view that is not built yet: an empty page.
-class CPlaceholderView : public CView {
-public:
-    CPlaceholderView() { setAutoFillBackground(true); }
-};
-} // namespace
 
 CView* CreateTrendView()
 {
@@ -17,5 +9,5 @@ CView* CreateTrendView()
 }
 CView* CreateTableView()
 {
-    return new CPlaceholderView;
+    return new CTZ418TableView;
 }
