@@ -2,4 +2,3 @@
 #include "app/main_frame.h"
 #include "app/tandrel_app.h"
 
-void CMainFrame::OnSetLanguage() { }
