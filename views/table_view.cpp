@@ -56,7 +56,17 @@ void CTZ418TableView::OnInitialUpdate()
 
 bool CTZ418TableView::HasCommand(int commandId) const
 {
-    return commandId == cmd::ID_PAGE_UP || commandId == cmd::ID_PAGE_DOWN || commandId == cmd::ID_ROLL_STEP;
+    switch (commandId) {
+    case cmd::ID_PAGE_UP:
+    case cmd::ID_PAGE_DOWN:
+    case cmd::ID_ROLL_STEP:
+    case cmd::ID_FILE_PRINT:
+    case ID_FILE_PRINT_DIRECT:
+    case cmd::ID_FILE_PRINT_PREVIEW:
+        return true;
+    default:
+        return false;
+    }
 }
 
 void CTZ418TableView::OnCommand(int commandId)
@@ -71,6 +81,15 @@ void CTZ418TableView::OnCommand(int commandId)
     case cmd::ID_ROLL_STEP:
         OnRollStep();
         break;
+    case cmd::ID_FILE_PRINT:
+        OnFilePrint();
+        break;
+    case ID_FILE_PRINT_DIRECT:
+        OnFilePrint(true);
+        break;
+    case cmd::ID_FILE_PRINT_PREVIEW:
+        OnFilePrintPreview();
+        break;
     default:
         break;
     }
@@ -78,6 +97,10 @@ void CTZ418TableView::OnCommand(int commandId)
 
 void CTZ418TableView::OnDraw(QPainter& target)
 {
+    if (IsPrintingDC(target)) {
+        PrintPage(target);
+        return;
+    }
     m_rcClient = TrendRect { 0, 0, width(), height() };
     if (!m_dcMem || m_rcClient.IsEmpty())
         return;
@@ -96,14 +119,17 @@ void CTZ418TableView::OnDraw(QPainter& target)
     m_dcMem->bitmap = QImage();
 }
 
-bool CTZ418TableView::PaintTablePage()
+void CTZ418TableView::DrawTableBitmap()
 {
     m_dcMem->bitmap = NewPageBitmap(m_rcClient.Width(), m_rcClient.Height());
-    {
-        QPainter dc(&m_dcMem->bitmap);
-        dc.setPen(SolidPen(Qt::black));
-        DrawTablePage(dc);
-    }
+    QPainter dc(&m_dcMem->bitmap);
+    dc.setPen(SolidPen(Qt::black));
+    DrawTablePage(dc);
+}
+
+bool CTZ418TableView::PaintTablePage()
+{
+    DrawTableBitmap();
     // A table area without a row of samples leaves the screen and the page count as they are.
     const int rowsPerPage = RowsPerPage(BandCount(m_rcTable.Height()));
     if (rowsPerPage == 0)
@@ -126,6 +152,35 @@ void CTZ418TableView::PaintAnalysisPage()
     }
     // The analysis report is one page.
     PostPageInfo(0, 1);
+}
+
+void CTZ418TableView::PrintPage(QPainter& target)
+{
+    m_rcClient = TrendRect { 0, 0, width(), height() };
+    if (!m_dcMem || m_rcClient.IsEmpty())
+        return;
+    switch (DisplayMode()) {
+    case 2:
+        DrawTableBitmap();
+        StretchPageImage(target, m_dcMem->bitmap);
+        PostPageInfo(g_nCurPage, m_nPageCount);
+        break;
+    case 3:
+        PaintAnalysisPage();
+        StretchPageImage(target, m_dcMem->bitmap);
+        break;
+    default:
+        return;
+    }
+    m_dcMem->bitmap = QImage();
+}
+
+bool CTZ418TableView::OnPreparePrinting(CPrintInfo* pInfo)
+{
+    // The analysis report is one page; other modes keep the open range.
+    const int mode = DisplayMode();
+    const int maxPage = mode == 2 ? m_nPageCount : mode == 3 ? 1 : kOpenPageRange;
+    return PrepareViewPrinting(pInfo, maxPage);
 }
 
 void CTZ418TableView::DrawTablePage(QPainter& dc)

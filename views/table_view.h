@@ -6,6 +6,7 @@
 
 #include "app/view.h"
 #include "views/trend_paint.h"
+#include "views/view_printing.h"
 
 #include <QFont>
 #include <QImage>
@@ -46,7 +47,7 @@ inline constexpr int kPulseScale = 223;
 inline constexpr int kTableBandHeight = 22; // pixel rows of one band of the sample table
 inline constexpr int kEventRowHeight = 14; // pixel rows of one line of the event table
 
-class CTZ418TableView : public CView {
+class CTZ418TableView : public CView, public CPrintingView {
     Q_OBJECT
 public:
     explicit CTZ418TableView(QWidget* parent = nullptr);
@@ -64,8 +65,13 @@ public:
     bool HasCommand(int commandId) const override;
     void OnCommand(int commandId) override;
 
-    // Paints the page of the frame's display mode into the page buffer and copies it to target.
-    void OnDraw(QPainter& target);
+    // Paints the page of the frame's display mode into the page buffer and copies it to target,
+    // or on a printer stretches it onto the page image area.
+    void OnDraw(QPainter& target) override;
+
+    // Printing: the table pages in mode 2, the one analysis page in mode 3.
+    bool OnPreparePrinting(CPrintInfo* pInfo) override;
+    QWidget* PrintingWidget() override { return this; }
 
     void OnPageDown();
     void OnPageUp();
@@ -130,6 +136,9 @@ private:
     void PostPageInfo(long long page, long long pageCount) const;
     // Screen paint of each mode; true when the page bitmap is to be copied to the screen.
     bool PaintTablePage();
+    void DrawTableBitmap();
+    // Printer paint: the page of the mode as on screen, stretched; the page count stays.
+    void PrintPage(QPainter& target);
     void PaintAnalysisPage();
     // The title band and the rules of the patient block, shared by both pages' headers.
     void DrawTitleAndPatientBlock(QPainter& dc, const TrendRect& page, const QFont& labelFont);

@@ -176,17 +176,7 @@ void CTZ418TrendView::OnDraw(QPainter& target)
 
 bool CTZ418TrendView::OnPreparePrinting(CPrintInfo* pInfo)
 {
-    ApplyDefaultPrinterSettings();
-    pInfo->m_nNumPreviewPages = 1;
-    pInfo->SetMaxPage(m_nPageCount);
-    return DoPreparePrinting(pInfo);
-}
-
-void CTZ418TrendView::OnBeginPrinting(QPainter& dc, CPrintInfo* pInfo)
-{
-    (void)dc;
-    (void)pInfo;
-    ApplyDefaultPrinterSettings();
+    return PrepareViewPrinting(pInfo, m_nPageCount);
 }
 
 void CTZ418TrendView::HideMarkers()

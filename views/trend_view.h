@@ -92,7 +92,6 @@ public:
 
     // Printing: the trend pages, print page k showing page k - 1.
     bool OnPreparePrinting(CPrintInfo* pInfo) override;
-    void OnBeginPrinting(QPainter& dc, CPrintInfo* pInfo) override;
     QWidget* PrintingWidget() override { return this; }
 
     void OnPageDown();

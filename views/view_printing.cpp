@@ -140,6 +140,7 @@ void CPrintingView::OnBeginPrinting(QPainter& dc, CPrintInfo* pInfo)
 {
     (void)dc;
     (void)pInfo;
+    ApplyDefaultPrinterSettings();
 }
 
 void CPrintingView::OnPrepareDC(QPainter& dc, CPrintInfo* pInfo)
@@ -162,6 +163,14 @@ void CPrintingView::OnEndPrinting(QPainter& dc, CPrintInfo* pInfo)
 {
     (void)dc;
     (void)pInfo;
+}
+
+bool CPrintingView::PrepareViewPrinting(CPrintInfo* pInfo, int maxPage)
+{
+    ApplyDefaultPrinterSettings();
+    pInfo->m_nNumPreviewPages = 1;
+    pInfo->SetMaxPage(maxPage);
+    return DoPreparePrinting(pInfo);
 }
 
 bool CPrintingView::DoPreparePrinting(CPrintInfo* pInfo)

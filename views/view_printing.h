@@ -67,7 +67,7 @@ public:
 
     // Before the print dialog or the preview: sets the page range; returns DoPreparePrinting.
     virtual bool OnPreparePrinting(CPrintInfo* pInfo) = 0;
-    // Once the printer's painter exists.
+    // Once the printer's painter exists: the default printer settings again, for the next job.
     virtual void OnBeginPrinting(QPainter& dc, CPrintInfo* pInfo);
     // Before every page: on a printer the printing map and g_nCurPage := print page - 1, then the
     // rule that ends an open range after its first page.
@@ -80,6 +80,9 @@ public:
     // The view's widget: the parent of the dialogs, and redrawn after a preview.
     virtual QWidget* PrintingWidget() = 0;
 
+    // The views' preparation: default printer settings, one preview page, the maximum page
+    // (kOpenPageRange leaves the range open), then DoPreparePrinting.
+    bool PrepareViewPrinting(CPrintInfo* pInfo, int maxPage);
     // The print dialog with the range of pInfo, on the application's printer; nothing to ask in
     // preview or a direct job. False when the operator cancels.
     bool DoPreparePrinting(CPrintInfo* pInfo);
