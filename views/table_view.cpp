@@ -56,17 +56,8 @@ void CTZ418TableView::OnInitialUpdate()
 
 bool CTZ418TableView::HasCommand(int commandId) const
 {
-    switch (commandId) {
-    case cmd::ID_PAGE_UP:
-    case cmd::ID_PAGE_DOWN:
-    case cmd::ID_ROLL_STEP:
-    case cmd::ID_FILE_PRINT:
-    case ID_FILE_PRINT_DIRECT:
-    case cmd::ID_FILE_PRINT_PREVIEW:
-        return true;
-    default:
-        return false;
-    }
+    return commandId == cmd::ID_PAGE_UP || commandId == cmd::ID_PAGE_DOWN || commandId == cmd::ID_ROLL_STEP
+        || IsPrintCommand(commandId);
 }
 
 void CTZ418TableView::OnCommand(int commandId)
@@ -81,16 +72,8 @@ void CTZ418TableView::OnCommand(int commandId)
     case cmd::ID_ROLL_STEP:
         OnRollStep();
         break;
-    case cmd::ID_FILE_PRINT:
-        OnFilePrint();
-        break;
-    case ID_FILE_PRINT_DIRECT:
-        OnFilePrint(true);
-        break;
-    case cmd::ID_FILE_PRINT_PREVIEW:
-        OnFilePrintPreview();
-        break;
     default:
+        OnPrintCommand(commandId);
         break;
     }
 }

@@ -108,17 +108,8 @@ void CTZ418TrendView::OnInitialUpdate()
 
 bool CTZ418TrendView::HasCommand(int commandId) const
 {
-    switch (commandId) {
-    case cmd::ID_PAGE_UP:
-    case cmd::ID_PAGE_DOWN:
-    case cmd::ID_ROLL_STEP:
-    case cmd::ID_FILE_PRINT:
-    case ID_FILE_PRINT_DIRECT:
-    case cmd::ID_FILE_PRINT_PREVIEW:
-        return true;
-    default:
-        return false;
-    }
+    return commandId == cmd::ID_PAGE_UP || commandId == cmd::ID_PAGE_DOWN || commandId == cmd::ID_ROLL_STEP
+        || IsPrintCommand(commandId);
 }
 
 void CTZ418TrendView::OnCommand(int commandId)
@@ -133,16 +124,8 @@ void CTZ418TrendView::OnCommand(int commandId)
     case cmd::ID_ROLL_STEP:
         OnRollStep();
         break;
-    case cmd::ID_FILE_PRINT:
-        OnFilePrint();
-        break;
-    case ID_FILE_PRINT_DIRECT:
-        OnFilePrint(true);
-        break;
-    case cmd::ID_FILE_PRINT_PREVIEW:
-        OnFilePrintPreview();
-        break;
     default:
+        OnPrintCommand(commandId);
         break;
     }
 }

@@ -1,6 +1,7 @@
 #include "views/view_printing.h"
 
 #include "app/message_box.h"
+#include "app/messages.h"
 #include "app/records.h"
 
 #include <QCoreApplication>
@@ -220,6 +221,29 @@ bool CPrintingView::PrintPages(QPrinter& printer, CPrintInfo& info)
     if (!finished)
         TandrelMessageBox(QString::fromLatin1(kPrintFailedText));
     return finished;
+}
+
+bool CPrintingView::IsPrintCommand(int commandId)
+{
+    return commandId == cmd::ID_FILE_PRINT || commandId == ID_FILE_PRINT_DIRECT
+        || commandId == cmd::ID_FILE_PRINT_PREVIEW;
+}
+
+bool CPrintingView::OnPrintCommand(int commandId)
+{
+    switch (commandId) {
+    case cmd::ID_FILE_PRINT:
+        OnFilePrint();
+        return true;
+    case ID_FILE_PRINT_DIRECT:
+        OnFilePrint(true);
+        return true;
+    case cmd::ID_FILE_PRINT_PREVIEW:
+        OnFilePrintPreview();
+        return true;
+    default:
+        return false;
+    }
 }
 
 void CPrintingView::OnFilePrint(bool direct)

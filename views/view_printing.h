@@ -86,6 +86,10 @@ public:
     // The print dialog with the range of pInfo, on the application's printer; nothing to ask in
     // preview or a direct job. False when the operator cancels.
     bool DoPreparePrinting(CPrintInfo* pInfo);
+    // Whether a command is one of the print commands 57607, 57608 and 57609.
+    static bool IsPrintCommand(int commandId);
+    // Runs a print command; false for any other command.
+    bool OnPrintCommand(int commandId);
     // Commands 57607 (direct false) and 57608 (direct true).
     void OnFilePrint(bool direct = false);
     // Command 57609: one page at a time; closing it leaves the view on the page shown last.
