@@ -278,11 +278,14 @@ void CTZ418TableView::DrawEventTable(QPainter& dc)
     const QString pulseRule = LoadStringRes(table_text::kPulseRule)
         + QString::asprintf(" %u ", ReadAnalysisSetting(kPulseEventSetting))
         + LoadStringRes(table_text::kPulseRuleEnd);
+    // Each sentence reaches down to the bottom of the box, so that no descender is cut.
     const int desaturationTop = box.top + 12 * kEventRowHeight + 1;
     const int pulseTop = box.top + 13 * kEventRowHeight + 1;
-    DrawOpaqueText(dc, desaturationRule,
-        TrendRect { box.left, desaturationTop, box.right, desaturationTop + h }, kTextSingleLine);
-    DrawOpaqueText(dc, pulseRule, TrendRect { box.left, pulseTop, box.right, pulseTop + h }, kTextSingleLine);
+    const auto sentenceCell = [&](int top) {
+        return TrendRect { box.left, top, box.right, std::max(box.bottom, top + h) };
+    };
+    DrawOpaqueText(dc, desaturationRule, sentenceCell(desaturationTop), kTextSingleLine);
+    DrawOpaqueText(dc, pulseRule, sentenceCell(pulseTop), kTextSingleLine);
 }
 
 void CTZ418TableView::DrawGraphicSummary(QPainter& dc)

@@ -1,0 +1,288 @@
+// The analysis page as pixels: the event table's numbers for a recording with known events, the
+// rule sentences, the charts' scales and clamping, the event marks, the time axis and the
+// decimation of a long recording.
+#include "app/resource_library.h"
+#include "test_analysis_fixture.h"
+#include "test_table_harness.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+const QColor kWhite(255, 255, 255);
+const QColor kBlack(0, 0, 0);
+
+// At 1000 x 700 the header ends at y 164: the event table's box runs from (20, 174) to
+// (990, 690), half 485, so w1 247, w2 291 and w3 194; the summary's charts are 95 pixels high,
+// SpO2 from y 416 to 511 with its event band at 519 to 523, pulse rate from 558 to 653 with its
+// band at 661 to 665; the time axis lies at y 674, and the charts run from x 40 to 990.
+constexpr int kWidth = 1000;
+constexpr int kHeight = 700;
+constexpr int kBoxLeft = 20;
+constexpr int kBoxTop = 174;
+constexpr int kChartLeft = 40;
+constexpr int kSpO2Top = 416;
+constexpr int kSpO2Bottom = 511;
+constexpr int kSpO2BandTop = 519;
+constexpr int kPulseTop = 558;
+constexpr int kPulseBottom = 653;
+constexpr int kPulseBandTop = 661;
+constexpr int kAxisY = 674;
+
+// Left edge of each column's texts in the event table: labels, SpO2 values, pulse values, counts,
+// and "times".
+constexpr int kLabelLeft = kBoxLeft;
+constexpr int kSpO2Left = kBoxLeft + 291 + 5;
+constexpr int kPulseLeft = kBoxLeft + 2 * (194 + 5);
+constexpr int kCountLeft = kBoxLeft + 485 + 5;
+constexpr int kTimesLeft = kBoxLeft + 485 + 339;
+
+// The first line of a cell of the event table (cells reach further down, over the next rows).
+TrendRect EventLine(int row, int left, int right)
+{
+    const int top = kBoxTop + 14 * (row - 1);
+    return TrendRect { left, top, right, top + 14 };
+}
+
+class AnalysisPage : public AnalysisTest {
+protected:
+    void TearDown() override
+    {
+        AnalysisTest::TearDown();
+        g_CurPatient = PatientRecord {};
+    }
+
+    void ExpectText(const QImage& page, const QFont& font, const QString& text, const TrendRect& line)
+    {
+        EXPECT_EQ(PixelsOf(page, line), ExpectedTextPixels(font, text, line, kTextSingleLine, kWhite, line))
+            << "\"" << text.toStdString() << "\" at " << line.left << ", " << line.top;
+    }
+};
+
+// One desaturation from sample 100 for 20 samples and one pulse drop from sample 50 for 10 in a
+// recording of 180 seconds: one event of each per three minutes.
+void LoadRecordingWithOneEventEach()
+{
+    LoadChannels(Join({ Repeat(96, 100), Repeat(90, 20), Repeat(96, 60) }),
+        Join({ Repeat(70, 50), Repeat(60, 10), Repeat(70, 120) }));
+}
+} // namespace
+
+TEST_F(AnalysisPage, EventTableShowsTheResultsOfTheLastRun)
+{
+    LoadRecordingWithOneEventEach();
+    frame.ComputeAnalysis();
+    ASSERT_EQ(frame.m_nSpO2EventCount, 1);
+    ASSERT_EQ(frame.m_nPulseEventCount, 1);
+    TableHarness harness(kWidth, kHeight, 3, &frame);
+    const QImage page = harness.Paint();
+    EXPECT_EQ(harness.View().m_rcDates, (TrendRect { 10, 124, 990, 164 }));
+    const QFont& label = harness.View().m_fontSmallLabel;
+    const QFont& text = harness.View().m_fontSmallText;
+
+    struct Cell {
+        int row;
+        int left;
+        QString text;
+    };
+    const Cell cells[] = {
+        { 2, kLabelLeft, LoadStringRes(193) },
+        { 2, kSpO2Left, "1" },
+        { 2, kPulseLeft, "1" },
+        { 3, kSpO2Left, "20" },
+        { 3, kPulseLeft, "10" },
+        { 4, kSpO2Left, "20" },
+        { 4, kPulseLeft, "10" },
+        { 5, kLabelLeft, LoadStringRes(196) },
+        { 5, kSpO2Left, "20.0" },
+        { 5, kPulseLeft, "20.0" },
+        { 6, kSpO2Left, "90" },
+        { 7, kPulseLeft, "60" },
+        { 8, kSpO2Left, "6" },
+        { 8, kPulseLeft, "10" },
+        { 9, kSpO2Left, "20" },
+        { 10, kSpO2Left, "96" },
+        { 10, kPulseLeft, "70" },
+        { 11, kSpO2Left, "90" },
+        { 11, kPulseLeft, "60" },
+        { 12, kLabelLeft, LoadStringRes(203) },
+        { 12, kSpO2Left, QString::number(g_Summary.meanSpO2) },
+    };
+    for (const Cell& cell : cells)
+        ExpectText(page, text, cell.text, EventLine(cell.row, cell.left, cell.left + 60));
+
+    ExpectText(page, label, LoadStringRes(192), EventLine(1, kLabelLeft, kLabelLeft + 247));
+    ExpectText(page, label, "SpO2", EventLine(1, kBoxLeft + 291, kBoxLeft + 291 + 60));
+    ExpectText(page, label, "Pulse", EventLine(1, kBoxLeft + 2 * 194, kBoxLeft + 2 * 194 + 60));
+
+    // 160 samples above 94, none below 88; no pulse above 150 or below 60.
+    const QString counts[] = {
+        "SpO2  >  94         160",
+        "SpO2  <  88         0",
+        "Pulse  >  150         0",
+        "Pulse  <  60         0",
+    };
+    for (int i = 0; i < 4; ++i) {
+        ExpectText(page, text, counts[i], EventLine(i + 2, kCountLeft, kTimesLeft));
+        ExpectText(page, text, LoadStringRes(205), EventLine(i + 2, kTimesLeft, 990));
+    }
+    ExpectText(page, text, LoadStringRes(204), EventLine(6, kCountLeft, kTimesLeft));
+
+    const int middle = kBoxLeft + 485;
+    EXPECT_EQ(page.pixelColor(middle, kBoxTop), kBlack);
+    EXPECT_EQ(page.pixelColor(middle, kBoxTop + 167), kBlack);
+    EXPECT_EQ(page.pixelColor(10, kBoxTop + 168), kBlack);
+    EXPECT_EQ(page.pixelColor(989, kBoxTop + 168), kBlack);
+    EXPECT_EQ(page.pixelColor(990, kBoxTop + 168), kWhite);
+    EXPECT_EQ(harness.PageInfos().back(), (std::pair<long long, long long>(0, 1)));
+}
+
+TEST_F(AnalysisPage, RuleSentencesFollowTheSettingsAndTheTableTheLastRun)
+{
+    LoadRecordingWithOneEventEach();
+    frame.ComputeAnalysis();
+    Store(kDesaturationsEventSetting, 7);
+    Store(kPulseEventSetting, 9);
+    TableHarness harness(kWidth, kHeight, 3, &frame);
+    const QImage page = harness.Paint();
+    const QFont& text = harness.View().m_fontSmallText;
+
+    ExpectText(page, text, LoadStringRes(206) + " 7" + LoadStringRes(207),
+        { kBoxLeft, kBoxTop + 169, 990, kBoxTop + 183 });
+    ExpectText(page, text, LoadStringRes(208) + " 9 " + LoadStringRes(209),
+        { kBoxLeft, kBoxTop + 183, 990, kBoxTop + 197 });
+    // The desaturation of 6 still counts: the table is that of the run with the default depth.
+    ExpectText(page, text, "1", EventLine(2, kSpO2Left, kSpO2Left + 60));
+}
+
+TEST_F(AnalysisPage, ValuesArePlottedOnTheirScalesAndClampedAtTheLimits)
+{
+    struct Segment {
+        int spo2;
+        int spo2Row;
+        int pulseRate;
+        int pulseRow;
+    };
+    const Segment segments[] = {
+        { 100, kSpO2Top, 180, kPulseTop },
+        { 85, kSpO2Top + 15 * 95 / 30, 110, kPulseTop + 70 * 95 / 140 },
+        { 70, kSpO2Bottom, 40, kPulseBottom },
+        { 50, kSpO2Bottom, 30, kPulseBottom },
+        { 127, kSpO2Top, 250, kPulseTop },
+    };
+    constexpr int kSegment = 100;
+    LoadRecording(5 * kSegment, [&](int i) {
+        const Segment& s = segments[i / kSegment];
+        return std::pair(s.spo2, s.pulseRate);
+    });
+    frame.ComputeAnalysis();
+    TableHarness harness(kWidth, kHeight, 3, &frame);
+    const QImage page = harness.Paint();
+
+    for (int s = 0; s < 5; ++s) {
+        // With fewer samples than pixels sample n lies in column 40 + n - 1.
+        const int x = kChartLeft + s * kSegment + kSegment / 2 - 1;
+        EXPECT_EQ(page.pixelColor(x, segments[s].spo2Row), kAnalysisSpO2Color) << "SpO2 " << segments[s].spo2;
+        EXPECT_EQ(page.pixelColor(x, segments[s].pulseRow), kAnalysisPulseColor)
+            << "pulse rate " << segments[s].pulseRate;
+    }
+    // The curves end with the recording.
+    EXPECT_FALSE(
+        AnyPixelOf(page, QRect(kChartLeft + 5 * kSegment + 2, kSpO2Top, 400, 96), kAnalysisSpO2Color));
+    EXPECT_FALSE(
+        AnyPixelOf(page, QRect(kChartLeft + 5 * kSegment + 2, kPulseTop, 400, 96), kAnalysisPulseColor));
+
+    struct Spot {
+        int x;
+        int y;
+        QColor color;
+        const char* what;
+    };
+    const Spot spots[] = {
+        { kChartLeft, kSpO2Top + 40, kBlack, "SpO2 axis" },
+        { 989, kSpO2Bottom, kBlack, "SpO2 axis runs to the right edge" },
+        { kChartLeft, kPulseTop + 40, kBlack, "pulse axis" },
+        { kChartLeft, kSpO2BandTop + 2, kBlack, "SpO2 band's box" },
+        { 989, kPulseBandTop + 4, kBlack, "pulse band's box" },
+        { 500, kSpO2BandTop + 2, kWhite, "inside an empty band" },
+        { 989, kAxisY, kBlack, "time axis" },
+        { kChartLeft + 95 * 7, kAxisY + 3, kBlack, "odd tick without a label" },
+        { kChartLeft + 190, kAxisY + 1, kBlack, "even tick" },
+        { kChartLeft + 190, kAxisY + 3, kWhite, "even tick is short" },
+    };
+    for (const Spot& spot : spots)
+        EXPECT_EQ(page.pixelColor(spot.x, spot.y), spot.color) << spot.what;
+}
+
+TEST_F(AnalysisPage, EventMarksCoverTheEventsSamples)
+{
+    LoadRecordingWithOneEventEach();
+    frame.ComputeAnalysis();
+    TableHarness harness(kWidth, kHeight, 3, &frame);
+    const QImage page = harness.Paint();
+
+    const int spo2Band = kSpO2BandTop + 2;
+    EXPECT_EQ(page.pixelColor(kChartLeft + 99, spo2Band), kWhite);
+    EXPECT_TRUE(AllPixelsOf(page, QRect(kChartLeft + 100, kSpO2BandTop, 20, 5), kAnalysisSpO2Color));
+    EXPECT_EQ(page.pixelColor(kChartLeft + 120, spo2Band), kWhite);
+
+    const int pulseBand = kPulseBandTop + 2;
+    EXPECT_EQ(page.pixelColor(kChartLeft + 49, pulseBand), kWhite);
+    EXPECT_TRUE(AllPixelsOf(page, QRect(kChartLeft + 50, kPulseBandTop, 10, 5), kAnalysisPulseColor));
+    EXPECT_EQ(page.pixelColor(kChartLeft + 60, pulseBand), kWhite);
+}
+
+TEST_F(AnalysisPage, TimeLabelsStandUnderTheOddTicksWithinTheRecording)
+{
+    LoadConstantRecording(500, 97, 72);
+    frame.ComputeAnalysis();
+    TableHarness harness(kWidth, kHeight, 3, &frame);
+    const QImage page = harness.Paint();
+    const QFont& text = harness.View().m_fontSmallText;
+
+    // Below the ticks: tick m at x 40 + 95 m shows sample 95 m while that is in the recording.
+    const auto labelPixels = [&](int m) {
+        return TrendRect { kChartLeft + 95 * m - 25, kAxisY + 5, kChartLeft + 95 * m + 25, 691 };
+    };
+    const auto expected = [&](int m, const QString& time) {
+        const TrendRect cell { kChartLeft + 95 * m - 25, kAxisY + 1, kChartLeft + 95 * m + 25, 691 };
+        return ExpectedTextPixels(
+            text, time, cell, kTextSingleLine | kTextVCenter | kTextCenter, kWhite, labelPixels(m));
+    };
+    EXPECT_EQ(PixelsOf(page, labelPixels(1)), expected(1, "23:01:35"));
+    EXPECT_EQ(PixelsOf(page, labelPixels(5)), expected(5, "23:07:55"));
+    EXPECT_TRUE(AllPixelsOf(page, labelPixels(7).ToQRect(), kWhite));
+    EXPECT_TRUE(AllPixelsOf(page, labelPixels(2).ToQRect(), kWhite));
+}
+
+TEST_F(AnalysisPage, ALongRecordingIsDecimatedAndStopsAtTheChartsRightEdge)
+{
+    // 350 pixels wide: a chart of 300 pixels from x 40 to 340, so 1,000 samples give k = 3 and the
+    // curves stop at sample 904, whose point lies one pixel beyond the edge.
+    constexpr int kNarrow = 350;
+    LoadRecording(1000, [](int i) { return std::pair(i < 950 ? 100 : 80, 180); });
+    frame.ComputeAnalysis();
+    TableHarness harness(kNarrow, kHeight, 3, &frame);
+    const QImage page = harness.Paint();
+
+    EXPECT_EQ(page.pixelColor(340, kSpO2Top), kAnalysisSpO2Color);
+    EXPECT_FALSE(AnyPixelOf(page, QRect(341, 0, kNarrow - 341, kHeight), kAnalysisSpO2Color));
+    EXPECT_FALSE(AnyPixelOf(page, QRect(341, 0, kNarrow - 341, kHeight), kAnalysisPulseColor));
+    // Samples after 904 are not drawn: the drop to 80 at sample 950 does not show.
+    EXPECT_FALSE(AnyPixelOf(page, QRect(kChartLeft, kSpO2Top + 1, 301, 94), kAnalysisSpO2Color));
+
+    const QFont& text = harness.View().m_fontSmallText;
+    const TrendRect cell { 310 - 25, kAxisY + 1, 310 + 25, 691 };
+    const TrendRect below { cell.left, kAxisY + 5, cell.right, cell.bottom };
+    EXPECT_EQ(PixelsOf(page, below),
+        ExpectedTextPixels(
+            text, "23:13:30", cell, kTextSingleLine | kTextVCenter | kTextCenter, kWhite, below));
+}
+
+TEST_F(AnalysisPage, WithoutSamplesThePageStaysWhiteAndShowsPageOneOfOne)
+{
+    g_nSampleCount = 0;
+    TableHarness harness(kWidth, kHeight, 3, &frame);
+    const QImage page = harness.Paint();
+    EXPECT_TRUE(AllPixelsOf(page, page.rect(), kWhite));
+    EXPECT_EQ(harness.PageInfos().back(), (std::pair<long long, long long>(0, 1)));
+}
