@@ -14,12 +14,15 @@
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QProgressDialog>
 #include <QWidget>
 #include <algorithm>
 #include <memory>
 
 namespace {
 const char* const kPrintFailedText = "The print job could not be completed.";
+const char* const kPrintingText = "Printing...";
+const char* const kCancelText = "Cancel";
 
 std::unique_ptr<QPrinter>& PrinterSlot()
 {
@@ -36,6 +39,12 @@ void ReleaseAppPrinter()
 PrintDialogHook& PrintDialogHookSlot()
 {
     static PrintDialogHook hook;
+    return hook;
+}
+
+PrintProgressHook& PrintProgressHookSlot()
+{
+    static PrintProgressHook hook;
     return hook;
 }
 
@@ -132,6 +141,11 @@ void SetPrintDialogHook(PrintDialogHook hook)
     PrintDialogHookSlot() = std::move(hook);
 }
 
+void SetPrintProgressHook(PrintProgressHook hook)
+{
+    PrintProgressHookSlot() = std::move(hook);
+}
+
 void SetPrintPreviewHook(PrintPreviewHook hook)
 {
     PrintPreviewHookSlot() = std::move(hook);
@@ -201,10 +215,29 @@ bool CPrintingView::PrintPages(QPrinter& printer, CPrintInfo& info)
     }
     OnBeginPrinting(dc, &info);
     const PrintPageSpan span = PrintedPages(printer, info);
+    // The job's cancel window (a preview draws its pages without one); it appears only when the
+    // job takes more than a moment.
+    std::unique_ptr<QProgressDialog> abortDialog;
+    if (!info.m_bPreview) {
+        abortDialog = std::make_unique<QProgressDialog>(QString::fromLatin1(kPrintingText),
+            QString::fromLatin1(kCancelText), span.first, span.last + 1, PrintingWidget());
+        abortDialog->setWindowModality(Qt::ApplicationModal);
+    }
     bool pageStarted = false;
+    bool canceled = false;
     for (int page = span.first; page <= span.last; ++page) {
         if (!PageChosen(printer, page))
             continue;
+        if (abortDialog) {
+            abortDialog->setValue(page);
+            if (const PrintProgressHook& hook = PrintProgressHookSlot())
+                hook(*abortDialog, page);
+            if (abortDialog->wasCanceled()) {
+                canceled = true;
+                printer.abort();
+                break;
+            }
+        }
         info.m_nCurPage = page;
         OnPrepareDC(dc, &info);
         if (!info.m_bContinuePrinting)
@@ -217,7 +250,12 @@ bool CPrintingView::PrintPages(QPrinter& printer, CPrintInfo& info)
         dc.restore();
     }
     OnEndPrinting(dc, &info);
-    const bool finished = dc.end() && printer.printerState() != QPrinter::Error;
+    const bool ended = dc.end();
+    if (abortDialog)
+        abortDialog->reset();
+    if (canceled)
+        return false;
+    const bool finished = ended && printer.printerState() != QPrinter::Error;
     if (!finished)
         TandrelMessageBox(QString::fromLatin1(kPrintFailedText));
     return finished;

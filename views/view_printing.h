@@ -12,6 +12,7 @@ class QPainter;
 class QPrintDialog;
 class QPrintPreviewDialog;
 class QPrinter;
+class QProgressDialog;
 class QWidget;
 
 // Print without the dialog, on the application's printer as it stands (no menu item reaches it).
@@ -111,5 +112,8 @@ PrintPageSpan PrintedPages(const QPrinter& printer, const CPrintInfo& info);
 // on). An empty hook restores the real dialogs.
 using PrintDialogHook = std::function<int(QPrintDialog&)>;
 void SetPrintDialogHook(PrintDialogHook hook);
+// Runs before each page of a job is drawn, with the job's cancel window.
+using PrintProgressHook = std::function<void(QProgressDialog&, int page)>;
+void SetPrintProgressHook(PrintProgressHook hook);
 using PrintPreviewHook = std::function<int(QPrintPreviewDialog&)>;
 void SetPrintPreviewHook(PrintPreviewHook hook);

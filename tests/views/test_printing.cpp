@@ -14,6 +14,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QProgressDialog>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -185,6 +186,26 @@ TEST_F(PrintingTest, DirectPrintAfterARangedJobPrintsEveryPageWithoutTheDialog)
     ASSERT_EQ(pages.size(), 3u);
     EXPECT_GT(pages.front().width(), pages.front().height());
     EXPECT_EQ(g_nCurPage, 2);
+}
+
+TEST_F(PrintingTest, CancelInTheJobWindowStopsBeforeTheNextPage)
+{
+    AcceptPrintDialog();
+    std::vector<int> offered;
+    SetPrintProgressHook([&offered](QProgressDialog& abortDialog, int page) {
+        offered.push_back(page);
+        if (page == 2)
+            abortDialog.cancel();
+    });
+    harness.View().OnCommand(cmd::ID_FILE_PRINT);
+    SetPrintProgressHook({});
+
+    EXPECT_EQ(offered, (std::vector<int> { 1, 2 }));
+    EXPECT_EQ(g_nCurPage, 0);
+    const auto infos = harness.PageInfos();
+    ASSERT_FALSE(infos.empty());
+    EXPECT_EQ(infos.back(), (std::pair<long long, long long>(0, 3)));
+    EXPECT_TRUE(messages.empty()) << "a cancelled job is no failure";
 }
 
 TEST_F(PrintingTest, PreviewShowsOnePageAtATimeAndLeavesTheViewOnThePageShownLast)
