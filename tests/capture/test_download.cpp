@@ -278,6 +278,37 @@ TEST_F(DownloadBench, NothingAnnouncedEndsAtOnceWithoutARequest)
     EXPECT_EQ(g_nIdSampleCount[0], 0);
 }
 
+// On the Bluetooth link the frame number goes high byte first whatever the device type, and
+// the receiver reads through the library. (A silence there lasts 51 reads of the library's
+// longest wait, so none is simulated.)
+TEST_F(DownloadBench, BluetoothLinkRequestsHighByteFirstAndReadsThroughTheLibrary)
+{
+    const std::string endpoint = m_dir.filePath(QStringLiteral("link")).toStdString();
+    recsim::RecorderConfig config = RecorderWith(3, 4, { { 8, 12 } });
+    auto recorder = std::make_unique<recsim::RecorderSim>(config);
+    ASSERT_TRUE(recorder->StartSocket(endpoint));
+    setenv("WISTOLINK_ENDPOINT", endpoint.c_str(), 1);
+    g_bSerialLink = 0;
+    m_link.ConnectDevice();
+    ASSERT_EQ(m_link.m_nLinkState, kLinkConnected);
+    recorder->ClearLog();
+    m_engine = std::make_unique<CDownloadEngine>(m_link, &m_window);
+
+    const bool ended = RunToTheEnd();
+    g_bSerialLink = 1;
+    unsetenv("WISTOLINK_ENDPOINT");
+
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(Stored(8), config.recordings.at(8));
+    EXPECT_EQ(RequestedFrames(*recorder), (std::vector<int> { 0, 1, 2 }));
+    const auto requests = RequestsOfFrame(*recorder, 1);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].bytes, protocol::BuildCommand(CmdRequestFrame, 0, 1));
+    EXPECT_EQ(m_journal.filter(QStringLiteral("box")), QStringList());
+    m_engine.reset();
+    recorder->Stop();
+}
+
 // A download that goes on for a while: every frame answered 60 ms late.
 recsim::RecorderConfig SlowRecorder()
 {
