@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QTest>
+#include <ctime>
 #include <memory>
 #include <thread>
 
@@ -93,6 +94,13 @@ protected:
     PostJournal m_window { m_journal };
     std::unique_ptr<CDownloadEngine> m_engine;
 };
+
+double ProcessCpuSeconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
 
 QStringList Progress(int from, int to)
 {
@@ -177,7 +185,13 @@ TEST_F(DownloadBench, SilenceAfterTheFirstFrameEndsWithTheTimeOutAfterFourReques
     faults.silences.push_back({ CmdRequestFrame, 1, 0, 100 });
     recsim::RecorderSim& recorder = Connect(config, faults);
 
+    const double cpuBefore = ProcessCpuSeconds();
+    const auto wallBefore = std::chrono::steady_clock::now();
     ASSERT_TRUE(RunToTheEnd());
+    const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - wallBefore;
+    // Two seconds of empty polls: a receiver that waited for its pace by spinning would keep a
+    // processor busy the whole time.
+    EXPECT_LT(ProcessCpuSeconds() - cpuBefore, 0.5 * wall.count());
 
     const auto asked = RequestsOfFrame(recorder, 1);
     ASSERT_EQ(asked.size(), 5u) << "the request and four re-requests";
