@@ -10,6 +10,7 @@
 #include <QPageRanges>
 #include <QPageSize>
 #include <QPainter>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
@@ -66,6 +67,14 @@ void ChooseAllPages(QPrinter& printer)
 {
     printer.setPrintRange(QPrinter::AllPages);
     printer.setPageRanges(QPageRanges());
+}
+
+// The dialogs of a job belong to the view's window, not to the view: the view may be closed
+// while a dialog runs its event loop (a recorder plugged in starts a capture, which closes the
+// shown document), and a dialog must not go with it.
+QWidget* DialogParent(QWidget* view)
+{
+    return view ? view->window() : nullptr;
 }
 
 bool PageChosen(const QPrinter& printer, int page)
@@ -194,14 +203,16 @@ bool CPrintingView::DoPreparePrinting(CPrintInfo* pInfo)
         return true;
     QPrinter& printer = AppPrinter();
     ChooseAllPages(printer);
-    QPrintDialog dialog(&printer, PrintingWidget());
+    const QPointer<QWidget> view = PrintingWidget();
+    QPrintDialog dialog(&printer, DialogParent(view));
     dialog.setMinMax(pInfo->m_nMinPage, EffectiveMaxPage(*pInfo));
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
     dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
     dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
     const PrintDialogHook& hook = PrintDialogHookSlot();
     const int result = hook ? hook(dialog) : dialog.exec();
-    return result == QDialog::Accepted;
+    // A view closed meanwhile prints nothing (and nothing of it may be touched any more).
+    return view && result == QDialog::Accepted;
 }
 
 bool CPrintingView::PrintPages(QPrinter& printer, CPrintInfo& info)
@@ -213,6 +224,7 @@ bool CPrintingView::PrintPages(QPrinter& printer, CPrintInfo& info)
         TandrelMessageBox(QString::fromLatin1(kPrintFailedText));
         return false;
     }
+    const QPointer<QWidget> view = PrintingWidget();
     OnBeginPrinting(dc, &info);
     const PrintPageSpan span = PrintedPages(printer, info);
     // The job's cancel window (a preview draws its pages without one); it appears only when the
@@ -220,7 +232,7 @@ bool CPrintingView::PrintPages(QPrinter& printer, CPrintInfo& info)
     std::unique_ptr<QProgressDialog> abortDialog;
     if (!info.m_bPreview) {
         abortDialog = std::make_unique<QProgressDialog>(QString::fromLatin1(kPrintingText),
-            QString::fromLatin1(kCancelText), span.first, span.last + 1, PrintingWidget());
+            QString::fromLatin1(kCancelText), span.first, span.last + 1, DialogParent(view));
         abortDialog->setWindowModality(Qt::ApplicationModal);
     }
     bool pageStarted = false;
@@ -232,6 +244,12 @@ bool CPrintingView::PrintPages(QPrinter& printer, CPrintInfo& info)
             abortDialog->setValue(page);
             if (const PrintProgressHook& hook = PrintProgressHookSlot())
                 hook(*abortDialog, page);
+            if (!view) {
+                // Closed while the job window let events through: end the job untouched.
+                printer.abort();
+                dc.end();
+                return false;
+            }
             if (abortDialog->wasCanceled()) {
                 canceled = true;
                 printer.abort();
@@ -292,7 +310,9 @@ void CPrintingView::OnFilePrint(bool direct)
         ChooseAllPages(AppPrinter());
     if (!OnPreparePrinting(&info))
         return;
-    PrintPages(AppPrinter(), info);
+    const QPointer<QWidget> view = PrintingWidget();
+    if (PrintPages(AppPrinter(), info) && view)
+        view->update(); // the view shows the page printed last
 }
 
 void CPrintingView::OnFilePrintPreview()
@@ -304,24 +324,28 @@ void CPrintingView::OnFilePrintPreview()
     QPrinter& printer = AppPrinter();
     ChooseAllPages(printer);
 
-    QWidget* view = PrintingWidget();
-    QPrintPreviewDialog dialog(&printer, view);
+    const QPointer<QWidget> view = PrintingWidget();
+    QPrintPreviewDialog dialog(&printer, DialogParent(view));
     if (view)
         dialog.resize(view->window()->size());
-    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [this, &info](QPrinter* target) {
-        CPrintInfo job = info;
-        PrintPages(*target, job);
-    });
+    QObject::connect(
+        &dialog, &QPrintPreviewDialog::paintRequested, &dialog, [this, view, &info](QPrinter* target) {
+            if (!view)
+                return;
+            CPrintInfo job = info;
+            PrintPages(*target, job);
+        });
     QPrintPreviewWidget* preview = dialog.findChild<QPrintPreviewWidget*>();
     if (preview && info.m_nNumPreviewPages == 1)
         preview->setViewMode(QPrintPreviewWidget::SinglePageView);
 
     const PrintPreviewHook& hook = PrintPreviewHookSlot();
     const int result = hook ? hook(dialog) : dialog.exec();
+    if (!view)
+        return;
     // The preview draws every page at once; the view goes to the page shown last, unless the
     // preview printed them, which leaves the page printed last.
     if (result != QDialog::Accepted && preview && preview->currentPage() >= 1)
         g_nCurPage = info.m_nMinPage + preview->currentPage() - 2;
-    if (view)
-        view->update();
+    view->update();
 }

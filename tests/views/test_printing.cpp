@@ -208,6 +208,38 @@ TEST_F(PrintingTest, CancelInTheJobWindowStopsBeforeTheNextPage)
     EXPECT_TRUE(messages.empty()) << "a cancelled job is no failure";
 }
 
+// A recorder plugged in while a print dialog or the job window runs starts a capture, which closes
+// the shown view: the job ends without touching it.
+TEST_F(PrintingTest, ViewClosedWhileADialogRunsEndsTheJobQuietly)
+{
+    for (const bool inJobWindow : { false, true }) {
+        SCOPED_TRACE(inJobWindow);
+        TrendHarness closing(kClientWidth, kClientHeight);
+        closing.Paint();
+        g_nCurPage = 2;
+        CTZ418TrendView* view = &closing.View();
+        const auto closeView = [view] { delete view; };
+        if (inJobWindow) {
+            AcceptPrintDialog();
+            SetPrintProgressHook([&](QProgressDialog&, int page) {
+                if (page == 2)
+                    closeView();
+            });
+        } else {
+            SetPrintDialogHook([&](QPrintDialog&) {
+                closeView();
+                return int(QDialog::Accepted);
+            });
+        }
+        view->OnCommand(cmd::ID_FILE_PRINT);
+        SetPrintProgressHook({});
+        SetPrintDialogHook({});
+        // Closed in the job window after page 1 was printed; in the print dialog before any page.
+        EXPECT_EQ(g_nCurPage, inJobWindow ? 0 : 2);
+        EXPECT_TRUE(messages.empty());
+    }
+}
+
 TEST_F(PrintingTest, PreviewShowsOnePageAtATimeAndLeavesTheViewOnThePageShownLast)
 {
     int previewPages = 0;
