@@ -1,8 +1,13 @@
 // The table page as pixels and its paging: layout, colours, row texts, page count, the paging
 // commands, keys and wheel, and the messages the view posts.
+#include "app/edit_ex.h"
+#include "app/message_box.h"
 #include "app/resource_library.h"
+#include "app/roll_step.h"
 #include "test_table_harness.h"
 
+#include <QApplication>
+#include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -347,4 +352,49 @@ TEST_F(TableView, RefreshRequestRepaintsTheWholeView)
     const auto infos = harness.PageInfos();
     ASSERT_FALSE(infos.empty());
     EXPECT_EQ(infos.back(), (std::pair<long long, long long>(0, 3)));
+}
+
+namespace {
+// Types a step into the roll-step dialog once it is open and presses OK.
+void AnswerRollStep(const QString& typed)
+{
+    QTimer::singleShot(0, [typed] {
+        auto* dialog = qobject_cast<CSetRollStep*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->m_editStep->setFocus();
+        dialog->m_editStep->selectAll();
+        QTest::keyClicks(dialog->m_editStep, typed);
+        QTest::keyClick(dialog->m_editStep, Qt::Key_Return);
+    });
+}
+} // namespace
+
+TEST_F(TableView, RollStepCommandSetsTheStepWithinThePageCount)
+{
+    QStringList messages;
+    SetMessageBoxHook([&](const QString& text, QMessageBox::StandardButtons) {
+        messages << text;
+        return QMessageBox::Ok;
+    });
+    LoadConstantRecording(10 * kRowsPerPage, 97, 72);
+    {
+        TableHarness harness(kWidth, kHeight, 2);
+        harness.Paint();
+        AnswerRollStep("3");
+        harness.View().OnCommand(cmd::ID_ROLL_STEP);
+        EXPECT_EQ(harness.View().m_nRollStep, 3);
+        harness.PressKey(Qt::Key_PageDown);
+        EXPECT_EQ(g_nCurPage, 3);
+        EXPECT_TRUE(messages.isEmpty());
+    }
+    {
+        // The analysis page never counts its pages: every step is refused.
+        TableHarness harness(kWidth, kHeight, 3);
+        harness.Paint();
+        AnswerRollStep("1");
+        harness.View().OnCommand(cmd::ID_ROLL_STEP);
+        EXPECT_EQ(harness.View().m_nRollStep, 1);
+        EXPECT_EQ(messages, QStringList { "Please input a num which is between 1 and 0" });
+    }
+    SetMessageBoxHook({});
 }
