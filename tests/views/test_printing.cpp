@@ -167,6 +167,18 @@ TEST_F(PrintingTest, CancelledDialogPrintsNothingAndKeepsThePage)
     EXPECT_TRUE(harness.PageInfos().empty());
 }
 
+TEST_F(PrintingTest, PrinterThatCannotStartIsReported)
+{
+    AppPrinter().setOutputFileName(folder.path() + QStringLiteral("/missing/job.pdf"));
+    AcceptPrintDialog();
+    g_nCurPage = 1;
+    harness.View().OnCommand(cmd::ID_FILE_PRINT);
+
+    EXPECT_EQ(messages.size(), 1u);
+    EXPECT_EQ(g_nCurPage, 1);
+    EXPECT_TRUE(harness.PageInfos().empty());
+}
+
 TEST_F(PrintingTest, DirectPrintAfterARangedJobPrintsEveryPageWithoutTheDialog)
 {
     AcceptPrintDialog(2, 2);
