@@ -78,7 +78,7 @@ public:
     virtual void OnEndPrinting(QPainter& dc, CPrintInfo* pInfo);
     // The view's paint, on the screen or on a printer.
     virtual void OnDraw(QPainter& dc) = 0;
-    // The view's widget: the parent of the dialogs, and redrawn after a preview.
+    // The view's widget: its window holds the dialogs; it is redrawn after a job or a preview.
     virtual QWidget* PrintingWidget() = 0;
 
     // The views' preparation: default printer settings, one preview page, the maximum page
@@ -96,12 +96,13 @@ public:
     // Command 57609: one page at a time; closing it leaves the view on the page shown last.
     void OnFilePrintPreview();
     // The page loop of one job on printer: painter, OnBeginPrinting, the pages of the printer's
-    // range within pInfo's, OnEndPrinting. False when the printer cannot start.
+    // range within pInfo's, OnEndPrinting. False when the printer cannot start or fails (both
+    // reported), the job is cancelled or the view is closed meanwhile.
     bool PrintPages(QPrinter& printer, CPrintInfo& info);
 };
 
-// Print dialog: the print page range of the printer chosen by the operator, or a page range
-// clamped into the view's.
+// The first and last print page of a job: the page range chosen in the print dialog clamped into
+// the view's range, or the view's whole range.
 struct PrintPageSpan {
     int first = 1;
     int last = 1;
