@@ -34,6 +34,14 @@ QString FrenchLibraryPath()
     return test_support::BuiltProgramFolder() + QStringLiteral("/1036/TandrelResourceDll.so");
 }
 
+// A library of the right format whose menu 128 and dialog 101 are broken.
+QString BrokenLibraryPath()
+{
+    return QFileInfo(test_support::BuiltProgramFolder())
+        .dir()
+        .absoluteFilePath(QStringLiteral("tests/fixtures/malformed/TandrelResourceDll.so"));
+}
+
 // Folder lcid holding a link to the library at target.
 void AddLanguageFolder(const QString& programFolder, const QString& name, const QString& target)
 {
@@ -76,7 +84,8 @@ QStringList MenuTitles(CMainFrame* frame)
 }
 
 // The program folder of every test: English, French, a program-made folder, a Chinese folder
-// without a library and a German one holding the French library.
+// without a library, a German one holding the French library and an Italian one holding a broken
+// library.
 class LanguageTest : public testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -86,6 +95,7 @@ protected:
         s_folder->AddLanguage(1033);
         AddLanguageFolder(s_folder->Path(), QStringLiteral("1036"), FrenchLibraryPath());
         AddLanguageFolder(s_folder->Path(), QStringLiteral("1031"), FrenchLibraryPath());
+        AddLanguageFolder(s_folder->Path(), QStringLiteral("1040"), BrokenLibraryPath());
         s_folder->AddEmptyLanguageFolder(2052);
         QDir().mkpath(s_folder->Path() + QStringLiteral("bldb"));
         test_support::SetLanguageSetting(1033);
@@ -165,11 +175,11 @@ protected:
 TEST_F(LanguageTest, ListsTheLcidFoldersByNativeNameAndSelectsTheLanguageInForce)
 {
     const Shown shown = OpenAndCancel();
-    const LanguageItems expected { { QStringLiteral("English"), 1033 }, { QStringLiteral("Deutsch"), 1031 },
-        { QStringLiteral("Français"), 1036 }, { QStringLiteral("中文(简体)"), 2052 } };
-    // The folders in name order: 1031, 1033, 1036, 2052.
-    const LanguageItems sorted { expected[1], expected[0], expected[2], expected[3] };
-    EXPECT_EQ(shown.items, sorted);
+    // The folders in name order; "bldb" is no language.
+    const LanguageItems expected { { QStringLiteral("Deutsch"), 1031 }, { QStringLiteral("English"), 1033 },
+        { QStringLiteral("Français"), 1036 }, { QStringLiteral("italiano"), 1040 },
+        { QStringLiteral("中文(简体)"), 2052 } };
+    EXPECT_EQ(shown.items, expected);
     EXPECT_EQ(shown.selected, 1);
     EXPECT_EQ(shown.caption, QStringLiteral("Language"));
 }
@@ -292,6 +302,25 @@ TEST_F(LanguageTest, TheLanguageInForceIsLoadedAgainAndWrittenAgain)
     EXPECT_EQ(theApp.m_hResourceDll->Path(), path);
     EXPECT_EQ(LoadStringRes(32819), QStringLiteral("Choose the language of the program\nLanguage"));
     EXPECT_EQ(OpenAndCancel().caption, QStringLiteral("Language"));
+}
+
+TEST_F(LanguageTest, ALibraryWithoutItsMenuLeavesTheFrameAnEmptyMenu)
+{
+    Choose(1040);
+    EXPECT_TRUE(frame->menuBar()->actions().isEmpty());
+    EXPECT_EQ(theApp.m_nLcid, 1040);
+    EXPECT_EQ(ReadSettingDword(kLanguage, 0), 1040u);
+    // Its language dialog is broken too, so the dialog no longer opens.
+    ASSERT_FALSE(LoadDialogRes(resid::IDD_SET_LANGUAGE));
+    EXPECT_EQ(CDlgSetLanguage().DoModal(), -1);
+
+    theApp.SetResourceLibrary(
+        CResourceLibrary::Load(s_folder->Path() + QStringLiteral("1033/TandrelResourceDll.so")));
+    theApp.m_nLcid = 1033;
+    frame->LoadMenu128();
+    frame->SetStatusIndicators();
+    ASSERT_EQ(WriteSetting(kLanguage, QStringLiteral("1033")), 1);
+    EXPECT_EQ(MenuTitles(frame).value(0), QStringLiteral("File"));
 }
 
 // FillLanguageList over folders of its own: which names count as an LCID folder.
