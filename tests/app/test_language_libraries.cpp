@@ -10,6 +10,7 @@
 #include <QFontMetrics>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QStyle>
 #include <gtest/gtest.h>
 #include <memory>
@@ -188,6 +189,32 @@ TEST_P(LanguageLibrary, CaptureButtonsCarryTheStringsTheDialogComparesWith)
         ASSERT_NE(control, nullptr);
         EXPECT_EQ(control->text, translated->LoadString(pair.stringId));
     }
+}
+
+QString RunTool(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit
+        || process.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// The manual opened by the user manual command sits beside the library, in its language; Chinese
+// is set in the simplified Han glyphs, not in the Japanese forms a font fallback may take.
+TEST(LanguageManual, EachLanguageHasItsOwnManual)
+{
+    const QString folder = qEnvironmentVariable("TANDREL_PROGRAM_DIR") + QLatin1Char('/');
+    const QString french = RunTool(QStringLiteral("pdftotext"),
+        { QStringLiteral("-l"), QStringLiteral("1"), folder + QStringLiteral("1036/Manual.pdf"),
+            QStringLiteral("-") });
+    EXPECT_TRUE(french.startsWith(QStringLiteral("Manuel d'utilisation de Tandrel")))
+        << french.left(80).toStdString();
+    const QString chineseFonts
+        = RunTool(QStringLiteral("pdffonts"), { folder + QStringLiteral("2052/Manual.pdf") });
+    EXPECT_TRUE(chineseFonts.contains(QStringLiteral("CJKsc"))) << chineseFonts.toStdString();
+    EXPECT_FALSE(chineseFonts.contains(QStringLiteral("CJKjp"))) << chineseFonts.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, LanguageLibrary, testing::Values(1036, 2052));
