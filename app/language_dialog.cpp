@@ -84,7 +84,8 @@ std::shared_ptr<const CResourceLibrary> LoadLanguageLibrary(
     return CResourceLibrary::Load(path);
 }
 
-// Tooltips and status-bar prompts of the commands, read again from the library in force.
+// Tooltips and status-bar prompts of the commands, read again from the library in force. A
+// toolbar button without a menu item is named by its tooltip, so its name follows.
 void ReloadCommandPrompts(CMainFrame* frame)
 {
     for (QAction* action : frame->findChildren<QAction*>()) {
@@ -93,8 +94,11 @@ void ReloadCommandPrompts(CMainFrame* frame)
         if (!isCommand || commandId <= 0)
             continue;
         const QString commandString = LoadStringRes(commandId);
+        const bool namedByTooltip = action->text() == action->toolTip();
         action->setStatusTip(CommandPrompt(commandString));
         action->setToolTip(CommandTooltip(commandString));
+        if (namedByTooltip)
+            action->setText(action->toolTip());
     }
 }
 

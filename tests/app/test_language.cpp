@@ -218,7 +218,9 @@ TEST_F(LanguageTest, SwitchToFrenchReplacesLibraryMenusStatusTextsFlagLocaleAndS
     EXPECT_EQ(MenuTitles(frame),
         (QStringList { QStringLiteral("Fichier"), QStringLiteral("Édition"), QStringLiteral("Mode"),
             QStringLiteral("Options"), QStringLiteral("Aide(&A)") }));
-    EXPECT_EQ(frame->GetCommandAction(cmd::ID_SET_LANGUAGE)->toolTip(), QStringLiteral("Langue"));
+    EXPECT_EQ(frame->GetLanguageButton()->toolTip(), QStringLiteral("Langue"));
+    EXPECT_EQ(frame->GetLanguageButton()->text(), QStringLiteral("Langue"));
+    EXPECT_EQ(frame->GetCommandAction(32774)->text(), QStringLiteral("Page suivante"));
     EXPECT_EQ(PaneText(0), QStringLiteral("Prêt"));
     EXPECT_EQ(PaneText(1), QStringLiteral("Page :        "));
     EXPECT_EQ(PaneText(2), QStringLiteral("MAJ"));
