@@ -63,4 +63,33 @@ INSTANTIATE_TEST_SUITE_P(Buttons, CaptureStop,
     testing::Values(StopCase { "Stop", IDC_STOP, false }, StopCase { "Cancel", IDCANCEL, true }),
     [](const testing::TestParamInfo<StopCase>& info) { return info.param.name; });
 
+TEST_F(CaptureDialogBench, StartAfterAStopDownloadsAfresh)
+{
+    recsim::Faults slow;
+    slow.delays[CmdRequestFrame] = std::chrono::milliseconds(30);
+    const recsim::RecorderConfig config = RecorderWith(2, 10, { { 1, 60 }, { 2, 5 } });
+    recsim::RecorderSim& recorder = AddRecorder(config, slow);
+
+    RunNewDataCapture([&](CDlgChooseType& dialog) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.m_progress->GetPos() >= 2; }, 10000));
+        ClickButton(&dialog, IDC_STOP);
+        EXPECT_EQ(dialog.m_listInfo->count(), 0);
+        recorder.ClearLog();
+
+        ClickButton(&dialog, IDC_START);
+        ASSERT_TRUE(WaitForDownloadEnd(dialog));
+        EXPECT_EQ(ListLines(dialog),
+            QStringList({ QStringLiteral("ID   1     total         60 Groups"),
+                QStringLiteral("ID   2     total          5 Groups") }));
+        dialog.m_listInfo->setCurrentRow(1);
+        ClickButton(&dialog, IDC_START);
+    });
+
+    EXPECT_EQ(RequestedFrames(recorder), (std::vector<int> { 0, 1, 2, 3, 4, 5, 6 }));
+    EXPECT_EQ(CurrentRecording(), config.recordings.at(2));
+    EXPECT_EQ(messages,
+        QStringList({ QStringLiteral("Connect succeed! Total 7 Frames!"),
+            QStringLiteral("Connect succeed! Total 7 Frames!") }));
+}
+
 } // namespace
