@@ -12,10 +12,11 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
-#include <QFileInfo>
+#include <QFile>
 #include <QLocale>
 #include <QMdiSubWindow>
 #include <array>
+#include <filesystem>
 #include <memory>
 
 namespace {
@@ -71,14 +72,15 @@ QString LanguageLibraryPath(int lcid)
         + QString::fromLatin1(kResourceLibraryFileName);
 }
 
-// The library at path, or the one in force when path names the same file: the loader maps a file
-// once, and freeing a second copy of it would unmap the copy that stays in force.
+// The library at path, or the one in force when path names the same file (through a link too):
+// the loader maps a file once, and freeing a second copy of it would unmap the copy in force.
 std::shared_ptr<const CResourceLibrary> LoadLanguageLibrary(
     const QString& path, const std::shared_ptr<const CResourceLibrary>& inForce)
 {
     if (inForce && !inForce->IsBuiltin()) {
-        const QString canonical = QFileInfo(path).canonicalFilePath();
-        if (!canonical.isEmpty() && canonical == QFileInfo(inForce->Path()).canonicalFilePath())
+        std::error_code error;
+        if (std::filesystem::equivalent(QFile::encodeName(path).toStdString(),
+                QFile::encodeName(inForce->Path()).toStdString(), error))
             return inForce;
     }
     return CResourceLibrary::Load(path);

@@ -276,14 +276,18 @@ INSTANTIATE_TEST_SUITE_P(Choices, LanguageWithoutLibrary,
 
 TEST_F(LanguageTest, ALanguageOutsideTheThreeSwitchesTextsButKeepsLocaleAndFlag)
 {
+    Choose(1036);
     const int image = frame->GetLanguageButtonImage();
+    const auto locale = std::make_pair(CtypeLocale(), platform::CurrentCodePage());
+    // The German folder holds the very file of the French one.
     Choose(1031);
     EXPECT_EQ(theApp.m_nLcid, 1031);
     EXPECT_EQ(ReadSettingDword(kLanguage, 0), 1031u);
     EXPECT_EQ(MenuTitles(frame).value(0), QStringLiteral("Fichier"));
     EXPECT_EQ(frame->GetLanguageButtonImage(), image);
-    EXPECT_EQ(CtypeLocale(), "C");
-    EXPECT_EQ(platform::CurrentCodePage(), 1252);
+    EXPECT_EQ(std::make_pair(CtypeLocale(), platform::CurrentCodePage()), locale);
+    // The file in force is still mapped: the next dialog opens from it.
+    EXPECT_EQ(OpenAndCancel().caption, QStringLiteral("Langue"));
 }
 
 TEST_F(LanguageTest, TheLanguageInForceIsLoadedAgainAndWrittenAgain)
