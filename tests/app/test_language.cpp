@@ -2,21 +2,25 @@
 // sub-folders, and a switch replaces the library, the menus, the status-bar texts, the flag, the C
 // locale and the setting "Language", in that order of failure: a folder without a library changes
 // the C locale only.
+#include "app/document.h"
 #include "app/language_dialog.h"
 #include "app/main_frame.h"
 #include "app/messages.h"
 #include "app/resource_library.h"
 #include "app/settings_store.h"
+#include "app/view.h"
 #include "platform/codepage.h"
 #include "platform/locale_map.h"
 #include "test_dialog_driver.h"
 #include "test_startup_support.h"
+#include "views/views.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <clocale>
 #include <memory>
 #include <string>
@@ -327,6 +331,33 @@ TEST_F(LanguageTest, ALibraryWithoutItsMenuLeavesTheFrameAnEmptyMenu)
     frame->SetStatusIndicators();
     ASSERT_EQ(WriteSetting(kLanguage, QStringLiteral("1033")), 1);
     EXPECT_EQ(MenuTitles(frame).value(0), QStringLiteral("File"));
+}
+
+// A view that counts its paints.
+class CountingView : public CView {
+public:
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent*) override { ++paints; }
+};
+
+TEST_F(LanguageTest, TheShownViewIsDrawnAgainWithTheNewTexts)
+{
+    CountingView* view = nullptr;
+    CMultiDocTemplate* trend = theApp.GetFirstDocTemplate();
+    trend->SetViewFactory([&view] { return view = new CountingView; });
+    ASSERT_NE(trend->OpenDocumentFile(), nullptr);
+    trend->SetViewFactory(CreateTrendView);
+    ASSERT_NE(view, nullptr);
+    QPointer<CountingView> watched(view);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return watched && watched->paints > 0; }, 2000));
+    QTest::qWait(50);
+    watched->paints = 0;
+
+    Choose(1036);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return watched && watched->paints > 0; }, 2000));
+    theApp.CloseAllDocuments();
 }
 
 // FillLanguageList over folders of its own: which names count as an LCID folder.
