@@ -286,3 +286,15 @@ TEST_F(AnalysisPage, WithoutSamplesThePageStaysWhiteAndShowsPageOneOfOne)
     EXPECT_TRUE(AllPixelsOf(page, page.rect(), kWhite));
     EXPECT_EQ(harness.PageInfos().back(), (std::pair<long long, long long>(0, 1)));
 }
+
+TEST_F(AnalysisPage, AFullStoreFillsTheChartsWidth)
+{
+    LoadConstantRecording(kMaxSamples, 100, 180);
+    frame.ComputeAnalysis();
+    TableHarness harness(kWidth, kHeight, 3, &frame);
+    const QImage page = harness.Paint();
+    // k = 518,400 / 950 = 545: the curves reach the right edge and go no further.
+    EXPECT_EQ(page.pixelColor(989, kSpO2Top), kAnalysisSpO2Color);
+    EXPECT_EQ(page.pixelColor(989, kPulseTop), kAnalysisPulseColor);
+    EXPECT_FALSE(AnyPixelOf(page, QRect(991, 0, 9, kHeight), kAnalysisSpO2Color));
+}

@@ -398,3 +398,23 @@ TEST_F(TableView, RollStepCommandSetsTheStepWithinThePageCount)
     }
     SetMessageBoxHook({});
 }
+
+TEST_F(TableView, TheLastPageOfAFullStoreEndsWithItsLastSample)
+{
+    LoadRecording(kMaxSamples, [](int i) { return std::pair(i == kMaxSamples - 1 ? 88 : 97, 72); });
+    TableHarness harness(kWidth, kHeight, 2);
+    harness.Paint();
+    const int pages = (kMaxSamples + kRowsPerPage - 1) / kRowsPerPage;
+    EXPECT_EQ(harness.View().m_nPageCount, pages);
+    harness.View().m_nRollStep = pages;
+    harness.View().OnPageDown();
+    EXPECT_EQ(g_nCurPage, pages - 1);
+
+    const QImage page = harness.Paint();
+    const CTZ418TableView& view = harness.View();
+    // 518,400 = 15,247 x 34 + 2: the last page holds two rows.
+    ExpectCellText(page, view.m_fontRow, "518399", 0, 2, 0);
+    ExpectCellText(page, view.m_fontRow, "518400", 0, 3, 0);
+    ExpectCellText(page, view.m_fontRow, "88", 0, 3, 3);
+    ExpectEmptyCell(page, 0, 4, 0);
+}
