@@ -31,22 +31,8 @@ using namespace test_support;
 namespace {
 
 // One started application for the whole program: creating the frame holds the splash a second.
-class MainFrameTest : public testing::Test {
+class MainFrameTest : public StartedAppSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_messages = new MessageRecorder;
-        s_folder = new ProgramFolder;
-        s_folder->AddLanguage(1033);
-        s_app = new StartedApp(s_folder->Path());
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_app;
-        delete s_folder;
-        delete s_messages;
-    }
-
     void SetUp() override
     {
         ASSERT_TRUE(s_app->started);
@@ -98,16 +84,10 @@ protected:
 
     QString PagePane() const { return frame->GetStatusPane(1)->text(); }
 
-    static MessageRecorder* s_messages;
-    static ProgramFolder* s_folder;
-    static StartedApp* s_app;
     CMainFrame* frame = nullptr;
     int captureDialogs = 0;
 };
 
-MessageRecorder* MainFrameTest::s_messages = nullptr;
-ProgramFolder* MainFrameTest::s_folder = nullptr;
-StartedApp* MainFrameTest::s_app = nullptr;
 
 const QString kPage = QStringLiteral("Page:          ");
 

@@ -107,4 +107,30 @@ public:
     bool started = false;
 };
 
+// One started application for a whole test suite (creating the frame holds the splash a second),
+// in a program folder of its own with the English library, and a record of the message boxes.
+class StartedAppSuite : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_messages = new MessageRecorder;
+        s_folder = new ProgramFolder;
+        s_folder->AddLanguage(1033);
+        s_app = new StartedApp(s_folder->Path());
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_app;
+        delete s_folder;
+        delete s_messages;
+        s_app = nullptr;
+        s_folder = nullptr;
+        s_messages = nullptr;
+    }
+
+    static inline MessageRecorder* s_messages = nullptr;
+    static inline ProgramFolder* s_folder = nullptr;
+    static inline StartedApp* s_app = nullptr;
+};
+
 } // namespace test_support

@@ -71,22 +71,8 @@ QByteArray ExpectedReport(const QByteArray& spo2Lines, const QByteArray& pulseLi
 }
 
 // One started application for the whole program: creating the frame holds the splash a second.
-class EventReportTest : public testing::Test {
+class EventReportTest : public StartedAppSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_messages = new MessageRecorder;
-        s_folder = new ProgramFolder;
-        s_folder->AddLanguage(1033);
-        s_app = new StartedApp(s_folder->Path());
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_app;
-        delete s_folder;
-        delete s_messages;
-    }
-
     void SetUp() override
     {
         ASSERT_TRUE(s_app->started);
@@ -134,9 +120,6 @@ protected:
     std::optional<QString> answer;
     std::vector<FileDialogRequest> requests;
 
-    static inline MessageRecorder* s_messages = nullptr;
-    static inline ProgramFolder* s_folder = nullptr;
-    static inline StartedApp* s_app = nullptr;
 };
 
 TEST_F(EventReportTest, CommandWritesBothEventListsBelowThePatientHeader)

@@ -55,22 +55,8 @@ void LoadRecording(const std::vector<SampleRecord>& samples)
 }
 
 // One started application for the whole program: creating the frame holds the splash a second.
-class RecordingCommandsTest : public testing::Test {
+class RecordingCommandsTest : public StartedAppSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_messages = new MessageRecorder;
-        s_folder = new ProgramFolder;
-        s_folder->AddLanguage(1033);
-        s_app = new StartedApp(s_folder->Path());
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_app;
-        delete s_folder;
-        delete s_messages;
-    }
-
     void SetUp() override
     {
         ASSERT_TRUE(s_app->started);
@@ -121,9 +107,6 @@ protected:
     std::optional<QString> answer;
     std::vector<FileDialogRequest> requests;
 
-    static inline MessageRecorder* s_messages = nullptr;
-    static inline ProgramFolder* s_folder = nullptr;
-    static inline StartedApp* s_app = nullptr;
 };
 
 TEST_F(RecordingCommandsTest, OpenedFileBecomesTheCurrentRecordingWithItsPatient)
