@@ -14,6 +14,7 @@
 #include <QDialog>
 #include <QString>
 
+class CDeletingData;
 class CMyProgressCtrl;
 class QAbstractButton;
 class QComboBox;
@@ -75,15 +76,23 @@ public:
     void OnStartOrDone();
     void OnDblClkList() { }
     void OnStop();
-    // The Delete Data and Set Date And Time flows are not part of this dialog yet: their buttons
-    // follow the dialog's greying and do nothing.
-    void OnDeleteData() { }
+    // Delete Data and Set Date And Time (capture/delete_data.cpp, capture/set_clock.cpp).
+    void OnDeleteData();
     int OnCaptureDone();
     int OnCaptureProgress(long long framesReceived);
     void OnExtend();
     void OnPortSelChange();
-    void OnSetDateAndTime() { }
+    void OnSetDateAndTime();
     void OnCancelButton();
+
+    // The probes of the delete and clock scans and the delete itself.
+    int DeleteAfterProbe(const QString& portName, int id, int dataType);
+    int DeleteDeviceData(int id, int dataType);
+    int SetDeviceClock(
+        const QString& portName, std::uint8_t b0, std::uint8_t b1, std::uint8_t b2, std::uint8_t b3);
+
+    // The "Deleting Data ..." window while a delete waits for its acknowledgement.
+    CDeletingData* m_pDeletingDlg = nullptr;
 
 protected:
     bool OnInitDialog();
