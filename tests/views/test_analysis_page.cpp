@@ -267,7 +267,10 @@ TEST_F(AnalysisPage, ALongRecordingIsDecimatedAndStopsAtTheChartsRightEdge)
     EXPECT_EQ(page.pixelColor(340, kSpO2Top), kAnalysisSpO2Color);
     EXPECT_FALSE(AnyPixelOf(page, QRect(341, 0, kNarrow - 341, kHeight), kAnalysisSpO2Color));
     EXPECT_FALSE(AnyPixelOf(page, QRect(341, 0, kNarrow - 341, kHeight), kAnalysisPulseColor));
-    // Samples after 904 are not drawn: the drop to 80 at sample 950 does not show.
+    // Samples after 904 are not drawn: the drop to 80 at sample 950 does not show, and its event,
+    // which starts beyond the right edge, gives no mark.
+    EXPECT_EQ(frame.m_nSpO2EventCount, 1);
+    EXPECT_FALSE(AnyPixelOf(page, QRect(0, kSpO2BandTop, kNarrow, 5), kAnalysisSpO2Color));
     EXPECT_FALSE(AnyPixelOf(page, QRect(kChartLeft, kSpO2Top + 1, 301, 94), kAnalysisSpO2Color));
 
     const QFont& text = harness.View().m_fontSmallText;
