@@ -301,3 +301,36 @@ TEST_F(AnalysisPage, AFullStoreFillsTheChartsWidth)
     EXPECT_EQ(page.pixelColor(989, kPulseTop), kAnalysisPulseColor);
     EXPECT_FALSE(AnyPixelOf(page, QRect(991, 0, 9, kHeight), kAnalysisSpO2Color));
 }
+
+TEST_F(AnalysisPage, EachEventMarksTheColumnsOfItsSamples)
+{
+    struct Case {
+        int samples; // 950 give one column per sample, 2,850 three samples per column
+        int start;
+        int duration;
+        int firstColumn;
+        int columns;
+    };
+    const Case cases[] = {
+        { 950, 5, 1, 45, 1 },
+        { 2850, 3, 3, 41, 1 },
+        { 2850, 4, 3, 41, 2 },
+        { 2850, 3, 30, 41, 10 },
+    };
+    for (const Case& c : cases) {
+        LoadConstantRecording(c.samples, 97, 72);
+        frame.FreeEventLists();
+        frame.m_pSpO2Events = new EventNode;
+        frame.m_pSpO2Events->start = c.start;
+        frame.m_pSpO2Events->duration = c.duration;
+        TableHarness harness(kWidth, kHeight, 3, &frame);
+        const QImage page = harness.Paint();
+        const int band = kSpO2BandTop + 2;
+        EXPECT_EQ(page.pixelColor(c.firstColumn - 1, band), c.firstColumn - 1 == kChartLeft ? kBlack : kWhite)
+            << c.samples << " samples from " << c.start;
+        EXPECT_TRUE(AllPixelsOf(page, QRect(c.firstColumn, kSpO2BandTop, c.columns, 5), kAnalysisSpO2Color))
+            << c.samples << " samples from " << c.start;
+        EXPECT_EQ(page.pixelColor(c.firstColumn + c.columns, band), kWhite)
+            << c.samples << " samples from " << c.start;
+    }
+}
