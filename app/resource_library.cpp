@@ -3,12 +3,13 @@
 #include "resources/builtin_resources.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLibrary>
 #include <QPixmap>
+#include <dlfcn.h>
 #include <mutex>
 
 namespace {
@@ -188,16 +189,16 @@ std::shared_ptr<const CResourceLibrary> g_handle;
 
 } // namespace
 
+// The system loader counts the references of a file loaded more than once, so two libraries of
+// one file (the language chosen again) each keep it mapped until both are closed.
+struct LibraryCloser {
+    void operator()(void* handle) const { dlclose(handle); }
+};
+
 struct CResourceLibrary::Impl {
     QString path;
-    std::unique_ptr<QLibrary> library; // none for the built-in copy
+    std::unique_ptr<void, LibraryCloser> library; // none for the built-in copy
     FindResourceFn find = nullptr;
-
-    ~Impl()
-    {
-        if (library)
-            library->unload();
-    }
 };
 
 CResourceLibrary::CResourceLibrary(std::unique_ptr<Impl> impl)
@@ -220,16 +221,14 @@ std::unique_ptr<CResourceLibrary> CResourceLibrary::Load(const QString& absolute
 
     auto impl = std::make_unique<Impl>();
     impl->path = file.absoluteFilePath();
-    impl->library = std::make_unique<QLibrary>(canonical);
-    if (!impl->library->load()) {
-        impl->library.reset();
+    // A path with a slash is loaded from exactly that file, never looked up along a search path.
+    impl->library.reset(dlopen(QFile::encodeName(canonical).constData(), RTLD_NOW | RTLD_LOCAL));
+    if (!impl->library)
         return nullptr;
-    }
-    if (QFileInfo(impl->library->fileName()).canonicalFilePath() != canonical)
-        return nullptr; // the loader took another file than the one named
 
-    auto version = reinterpret_cast<FormatVersionFn>(impl->library->resolve("TandrelResourceFormatVersion"));
-    impl->find = reinterpret_cast<FindResourceFn>(impl->library->resolve("TandrelFindResource"));
+    auto version
+        = reinterpret_cast<FormatVersionFn>(dlsym(impl->library.get(), "TandrelResourceFormatVersion"));
+    impl->find = reinterpret_cast<FindResourceFn>(dlsym(impl->library.get(), "TandrelFindResource"));
     if (!version || !impl->find || version() != kResourceFormatVersion)
         return nullptr;
     return std::unique_ptr<CResourceLibrary>(new CResourceLibrary(std::move(impl)));
