@@ -91,6 +91,8 @@ void CDownloadEngine::StartDownloadDelayed()
 
 void CDownloadEngine::StartDownload()
 {
+    // Threads of an earlier download are never left running beside new ones.
+    EndDownloadThreads(JoinOrder::RequesterFirst);
     m_hFrameDoneEvent.reset(new (std::nothrow) CFrameDoneEvent);
     if (!m_hFrameDoneEvent) {
         const QString caption = MessageBoxCaption();
@@ -259,7 +261,8 @@ long long CDownloadEngine::PollLink()
     const int got = WSABT_RecvData(reinterpret_cast<unsigned char*>(m_rxBuffer.data()),
         static_cast<int>(protocol::kFrameBufferSize), kBluetoothReadWaitUnits);
     m_rxBuffer.resize(got > 0 ? std::min<qsizetype>(got, m_rxBuffer.size()) : 0);
-    return got;
+    // A negative count is an empty poll like 0, never the missing link.
+    return std::max(got, 0);
 }
 
 int CDownloadEngine::RunReceiver()

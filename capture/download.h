@@ -87,7 +87,8 @@ private:
     int RunRequester();
     int RunReceiver();
     void WaitForPollTime(std::chrono::steady_clock::time_point& tickMark) const;
-    // Bytes of one poll into m_rxBuffer; -1 when the Bluetooth library has no link.
+    // Bytes of one poll into m_rxBuffer (0 for an empty poll); -1 when the Bluetooth library has
+    // no link.
     long long PollLink();
     bool StopRequested() const { return m_bStopRequested.load(); }
     // Shows a message on the user-interface thread and waits until it is closed; false (and

@@ -49,6 +49,10 @@ TEST_F(CaptureDialogBench, OpeningConnectsDownloadsListsEachIdAndDoneTakesTheCho
         EXPECT_TRUE(Enabled(dialog, IDC_DELETE_DATA));
         EXPECT_TRUE(Enabled(dialog, IDC_SET_DATE_AND_TIME));
         EXPECT_EQ(dialog.m_progress->GetPos(), 0);
+        int lower = -1, upper = -1;
+        dialog.m_progress->GetRange(lower, upper);
+        EXPECT_EQ(lower, 0);
+        EXPECT_EQ(upper, 3) << "the bar runs to the announced frames";
         EXPECT_EQ(frame->m_bNoData, 0);
 
         // A second New Data Capture (a device arrival, say) while the dialog is open does nothing.
