@@ -1,5 +1,236 @@
-#include "capture/capture_dialog.h"
+#include "capture/delete_data.h"
 
-void CDlgChooseType::OnDeleteData() { }
-int CDlgChooseType::DeleteAfterProbe(const QString&, int, int) { return 0; }
-int CDlgChooseType::DeleteDeviceData(int, int) { return 0; }
+#include "app/dialog_template.h"
+#include "app/message_box.h"
+#include "app/records.h"
+#include "app/resource_library.h"
+#include "app/settings_store.h"
+#include "capture/capture_dialog.h"
+#include "capture/device_identity.h"
+#include "wistolink/wistolink.h"
+
+#include <QByteArray>
+#include <QComboBox>
+#include <QThread>
+#include <algorithm>
+#include <array>
+#include <memory>
+
+namespace {
+
+constexpr int kAckReads = 11;
+constexpr int kAckReadGapMs = 1000;
+// The library's wait bound of a reply read, in its 10 ms units.
+constexpr int kReplyReadWaitUnits = 3;
+
+const QString kAllText = QStringLiteral("All");
+
+void ShowString(int id)
+{
+    TandrelMessageBox(LoadStringRes(id));
+}
+
+bool OnSerialLink()
+{
+    return g_bSerialLink.load() != 0;
+}
+
+} // namespace
+
+bool SendRecorderCommand(CCOM& com, const protocol::Command& command)
+{
+    if (OnSerialLink()) {
+        const QByteArray bytes(reinterpret_cast<const char*>(command.data()), protocol::kCommandSize);
+        if (!com.Write(bytes)) {
+            ShowString(IDS_WRITE_COM_FAILED);
+            return false;
+        }
+        return true;
+    }
+    if (WSABT_IsConnected() == 0) {
+        ShowString(IDS_NOT_CONNECTED);
+        return false;
+    }
+    if (WSABT_SendData(command.data(), protocol::kCommandSize) == 0) {
+        ShowString(IDS_WRITE_COM_FAILED);
+        return false;
+    }
+    return true;
+}
+
+std::vector<std::uint8_t> ReadRecorderOnce(CCOM& com)
+{
+    if (OnSerialLink()) {
+        QByteArray read;
+        com.Read(read);
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(read.constData());
+        return { bytes, bytes + read.size() };
+    }
+    std::array<std::uint8_t, protocol::kReplySize> read {};
+    const int got = WSABT_RecvData(read.data(), static_cast<int>(read.size()), kReplyReadWaitUnits);
+    const auto count = static_cast<std::ptrdiff_t>(std::clamp(got, 0, static_cast<int>(read.size())));
+    return { read.begin(), read.begin() + count };
+}
+
+// --- CDelDataDlg --------------------------------------------------------------------------------
+
+CDelDataDlg::CDelDataDlg(QWidget* parent)
+    : QDialog(parent)
+{
+    m_bCreated = BuildDialogFromTemplate(this, IDD_DELETE_DATA);
+    m_comboType = GetDlgItemAs<QComboBox>(this, IDC_DELETE_TYPE);
+    m_comboId = GetDlgItemAs<QComboBox>(this, IDC_DELETE_ID);
+    if (!m_bCreated || !m_comboType || !m_comboId) {
+        m_bCreated = false;
+        return;
+    }
+    connect(m_comboId, &QComboBox::activated, this, &CDelDataDlg::OnSelChangeId);
+    connect(m_comboType, &QComboBox::activated, this, &CDelDataDlg::OnSelChangeType);
+    ConnectStandardButtons(this);
+}
+
+CDelDataDlg::~CDelDataDlg() = default;
+
+int CDelDataDlg::DoModal()
+{
+    if (!m_bCreated)
+        return -1;
+    OnInitDialog();
+    return exec() == QDialog::Accepted ? IDOK : IDCANCEL;
+}
+
+bool CDelDataDlg::OnInitDialog()
+{
+    m_comboId->clear();
+    m_comboId->addItem(kAllText);
+    for (int id = 1; id <= kIdCount; ++id) {
+        if (g_nIdSampleCount[static_cast<std::size_t>(id - 1)] > 0)
+            m_comboId->addItem(QString::asprintf("%d", id));
+    }
+    m_comboId->setCurrentIndex(0);
+    m_strId = m_comboId->itemText(0);
+
+    m_comboType->clear();
+    m_comboType->addItem(kAllText);
+    m_comboType->addItem(QStringLiteral("SpO2&Pr"));
+    m_comboType->setCurrentIndex(0);
+    m_nType = protocol::kDeleteAllData;
+
+    if (!protocol::CurrentDeviceEffects().deleteIdListEnabled)
+        m_comboId->setEnabled(false);
+    return true;
+}
+
+void CDelDataDlg::OnSelChangeId(int index)
+{
+    if (index > 0) {
+        m_comboId->setCurrentIndex(index);
+        m_strId = m_comboId->itemText(index);
+        return;
+    }
+    m_strId = kAllText;
+    if (m_comboType->currentIndex() != 0)
+        m_comboType->setCurrentIndex(0);
+    m_nType = protocol::kDeleteAllData;
+}
+
+void CDelDataDlg::OnSelChangeType(int index)
+{
+    if (m_comboId->currentIndex() <= 0) {
+        m_comboType->setCurrentIndex(0);
+        return;
+    }
+    m_comboType->setCurrentIndex(index);
+    m_nType = index;
+}
+
+// --- CDeletingData ------------------------------------------------------------------------------
+
+CDeletingData::CDeletingData(QWidget* parent)
+    : QDialog(parent)
+{
+}
+
+CDeletingData::~CDeletingData() = default;
+
+bool CDeletingData::Create()
+{
+    if (!BuildDialogFromTemplate(this, IDD_DELETING_DATA))
+        return false;
+    setWindowFlag(Qt::FramelessWindowHint);
+    for (int id : { IDOK, IDCANCEL }) {
+        if (QWidget* button = GetDlgItem(this, id)) {
+            button->setVisible(false);
+            button->setEnabled(false);
+        }
+    }
+    return true;
+}
+
+int CDeletingData::WaitDeleteAck(CCOM& com)
+{
+    std::array<std::uint8_t, protocol::kReplySize> reply {};
+    std::size_t collected = 0;
+    for (int reads = 0; reads < kAckReads && collected < reply.size(); ++reads) {
+        const std::vector<std::uint8_t> read = ReadRecorderOnce(com);
+        const std::size_t kept = std::min(read.size(), reply.size() - collected);
+        std::copy_n(read.begin(), kept, reply.begin() + static_cast<std::ptrdiff_t>(collected));
+        collected += kept;
+        QThread::msleep(kAckReadGapMs);
+    }
+    return protocol::IsAcknowledgement(reply, protocol::kDeleteAckWord) ? 1 : 0;
+}
+
+// --- The flow of the capture dialog -------------------------------------------------------------
+
+void CDlgChooseType::OnDeleteData()
+{
+    CDelDataDlg dialog;
+    if (dialog.DoModal() != IDOK)
+        return;
+    const int id = DecimalToInt32(dialog.m_strId); // "All" gives 0: every recording
+    FindDeviceForDelete(id, dialog.m_nType, [this](const QString& portName, int probedId, int dataType) {
+        return DeleteAfterProbe(portName, probedId, dataType);
+    });
+}
+
+int CDlgChooseType::DeleteAfterProbe(const QString& portName, int id, int dataType)
+{
+    if (QueryDeviceInfo() == 0)
+        return 0;
+    if (g_bSerialLink.load() != 0) {
+        if (!OpenPortAt(portName, g_dwDeviceBaud.load()))
+            return 0;
+        WriteSetting(QStringLiteral("DefaultCOM"), m_strPort);
+    }
+    QueryStatus();
+    if (m_nFramesTotal > 0)
+        DeleteDeviceData(id, dataType);
+    else
+        ShowString(IDS_NO_DATA);
+    OnStop();
+    return 1;
+}
+
+int CDlgChooseType::DeleteDeviceData(int id, int dataType)
+{
+    if (!SendRecorderCommand(m_com, protocol::BuildDeleteDataCommand(id, dataType)))
+        return 0;
+
+    auto deleting = std::make_unique<CDeletingData>();
+    m_pDeletingDlg = deleting.get();
+    int ok = 0;
+    if (deleting->Create()) {
+        deleting->adjustSize();
+        if (const QWidget* screenOwner = window())
+            deleting->move(screenOwner->geometry().center() - deleting->rect().center());
+        deleting->show();
+        deleting->repaint();
+    }
+    ok = deleting->WaitDeleteAck(m_com);
+    deleting.reset();
+    m_pDeletingDlg = nullptr;
+
+    ShowString(ok != 0 ? IDS_DEVICE_DATA_CLEARED : IDS_DELETE_DATA_ERROR);
+    return 0;
+}
