@@ -321,6 +321,8 @@ QFont DialogFont(const DialogTemplate& dialogTemplate)
     const bool systemFont = dialogTemplate.fontName.isEmpty()
         || kSystemDialogFonts.contains(dialogTemplate.fontName, Qt::CaseInsensitive);
     QFont font(systemFont ? QStringLiteral("Liberation Sans") : dialogTemplate.fontName);
+    if (systemFont) // Chinese texts take simplified glyph forms whatever the desktop's language
+        font.setFamilies({ QStringLiteral("Liberation Sans"), QStringLiteral("Noto Sans CJK SC") });
     font.setPointSize(dialogTemplate.fontPointSize > 0 ? dialogTemplate.fontPointSize : 8);
     return font;
 }

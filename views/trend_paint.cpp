@@ -130,6 +130,8 @@ int FontCellHeight(const QFont& font)
 QFont FontForCellHeight(int cellHeight, int weight, bool italic)
 {
     QFont font(QStringLiteral("Liberation Sans"));
+    // Chinese text takes simplified glyph forms whatever the desktop's own language is.
+    font.setFamilies({ QStringLiteral("Liberation Sans"), QStringLiteral("Noto Sans CJK SC") });
     font.setStyleHint(QFont::SansSerif);
     font.setWeight(weight >= 700 ? QFont::Bold : QFont::Normal);
     font.setItalic(italic);
