@@ -79,6 +79,41 @@ TEST_F(CaptureDialogBench, OpeningConnectsDownloadsListsEachIdAndDoneTakesTheCho
     EXPECT_EQ(StopCommands(recorder).size(), 2u) << "the end of the download stops the recorder";
 }
 
+CDlgChooseType* CaptureDialog()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<CDlgChooseType*>(widget))
+            return dialog;
+    return nullptr;
+}
+
+// The connect message of Start appears once the download runs, and the end of the download is
+// handled while the operator has not yet closed it.
+TEST_F(CaptureDialogBench, DownloadRunsAndEndsWhileTheConnectMessageIsOpen)
+{
+    AddRecorder(RecorderWith(2, 10, { { 4, 30 } }));
+    bool runningAtMessage = false;
+    bool endedBehindMessage = false;
+    SetMessageBoxHook([&](const QString& text, QMessageBox::StandardButtons) {
+        messages << text;
+        CDlgChooseType* dialog = CaptureDialog();
+        if (dialog && text.startsWith(QStringLiteral("Connect succeed!"))) {
+            runningAtMessage = dialog->IsDownloadRunning();
+            endedBehindMessage = WaitForDownloadEnd(*dialog);
+        }
+        return QMessageBox::Ok;
+    });
+
+    RunNewDataCapture([&](CDlgChooseType& dialog) {
+        EXPECT_EQ(ListLines(dialog), QStringList { QStringLiteral("ID   4     total         30 Groups") });
+        EXPECT_FALSE(dialog.IsDownloadRunning());
+    });
+
+    EXPECT_TRUE(runningAtMessage);
+    EXPECT_TRUE(endedBehindMessage);
+    EXPECT_EQ(messages, QStringList { QStringLiteral("Connect succeed! Total 3 Frames!") });
+}
+
 TEST_F(CaptureDialogBench, TimedOutDownloadStillListsWhatCameAndDoneTakesIt)
 {
     const recsim::RecorderConfig config = RecorderWith(2, 10, { { 2, 100 } });

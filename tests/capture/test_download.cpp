@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QTest>
+#include <QThread>
 #include <ctime>
 #include <memory>
 #include <thread>
@@ -57,7 +58,10 @@ protected:
         LinkBench::SetUp();
         ClearRecordingStores();
         SetMessageBoxHook([this](const QString& text, QMessageBox::StandardButtons) {
-            m_journal << QStringLiteral("box ") + text;
+            // A download thread hands its message to the user-interface thread.
+            const bool onUiThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+            m_journal << QStringLiteral("box ") + text
+                    + (onUiThread ? QString() : QStringLiteral(" off the ui thread"));
             return QMessageBox::Ok;
         });
     }
@@ -125,6 +129,24 @@ TEST_F(DownloadBench, EveryAnnouncedFrameIsRequestedOnceAndStoredById)
     EXPECT_EQ(RequestedFrames(recorder), (std::vector<int> { 0, 1, 2 }));
     EXPECT_EQ(m_journal, Progress(1, 3) << QStringLiteral("progress 3") << QStringLiteral("done"));
     EXPECT_FALSE(m_engine->IsDownloadRunning());
+}
+
+// The requester asks for the next frame only once the previous one is complete: the recorder
+// is never asked more than one frame ahead.
+TEST_F(DownloadBench, EachRequestWaitsForThePreviousFrame)
+{
+    recsim::Faults late;
+    late.delays[CmdRequestFrame] = std::chrono::milliseconds(150);
+    recsim::RecorderSim& recorder = Connect(RecorderWith(2, 5, { { 1, 20 } }), late);
+
+    ASSERT_TRUE(RunToTheEnd());
+
+    const auto requests
+        = LogEntriesWhere(recorder, [](const recsim::LogEntry& e) { return e.command == CmdRequestFrame; });
+    ASSERT_EQ(requests.size(), 4u);
+    for (std::size_t i = 1; i < requests.size(); ++i)
+        EXPECT_GE(MsBetween(requests[i - 1], requests[i]), 145) << "request " << i;
+    EXPECT_EQ(g_nIdSampleCount[0], 20);
 }
 
 // The frame number of a request on the serial link: low byte first for type 3 only.
