@@ -204,7 +204,11 @@ int CDlgChooseType::DeleteAfterProbe(const QString& portName, int id, int dataTy
         WriteSetting(QStringLiteral("DefaultCOM"), m_strPort);
     }
     QueryStatus();
-    if (m_nFramesTotal > 0)
+    if (m_nLinkState != kLinkConnected)
+        // A refused status reply leaves the total of an earlier exchange: erasing the recorder on
+        // the strength of it would be a guess.
+        ShowString(IDS_DELETE_DATA_ERROR);
+    else if (m_nFramesTotal > 0)
         DeleteDeviceData(id, dataType);
     else
         ShowString(IDS_NO_DATA);

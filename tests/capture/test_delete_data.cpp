@@ -46,10 +46,13 @@ protected:
     }
     // Runs Delete Data from a capture dialog; choose acts on the open Delete Data dialog and
     // ends it.
-    void RunDeleteData(const std::function<void(CDelDataDlg&)>& choose, bool recorderAnswers = true)
+    void RunDeleteData(const std::function<void(CDelDataDlg&)>& choose, bool recorderAnswers = true,
+        const std::function<void(CDlgChooseType&)>& prepare = {})
     {
         CDlgChooseType capture;
         capture.EnumeratePorts();
+        if (prepare)
+            prepare(capture);
         bool opened = false;
         WhenOpen<CDelDataDlg>([&](CDelDataDlg& dialog) {
             opened = true;
@@ -220,6 +223,19 @@ TEST_F(DeleteDataBench, RecorderWithoutDataOrNoRecorderAtAllGetsNoDeleteCommand)
     ListPorts({});
     RunDeleteData(ClickOk, false);
     EXPECT_EQ(messages, QStringList { QStringLiteral("Can't find right COM or the device is power off !") });
+}
+
+TEST_F(DeleteDataBench, RefusedStatusReplyGetsNoDeleteCommandWhateverAnEarlierCaptureAnnounced)
+{
+    recsim::Faults statusSilent;
+    statusSilent.silences.push_back({ protocol::CmdStatus, -1, 0, 100 });
+    recsim::RecorderSim& recorder = AddRecorder(RecorderWith(2, 50, { { 1, 10 } }), statusSilent);
+
+    RunDeleteData(ClickOk, true, [](CDlgChooseType& capture) { capture.m_nFramesTotal = 3; });
+
+    EXPECT_EQ(messages, QStringList { kDeleteError });
+    EXPECT_EQ(recorder.CountOf(CmdDeleteData), 0);
+    EXPECT_EQ(recorder.Recordings().size(), 1u);
 }
 
 } // namespace
