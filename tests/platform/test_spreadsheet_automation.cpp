@@ -182,13 +182,14 @@ TEST(SpreadsheetSheet, FailedConversionLeavesTheChosenFileAsItWas)
         { "not a workbook", "printf 'PK\\003\\004 something else' > \"$out/sheet.xls\"" },
         { "empty result", ": > \"$out/sheet.xls\"" },
         { "runs past its time", "sleep 30" },
-        { "its child runs past its time", "sh -c 'sleep 30' & wait" },
+        { "its child runs past its time", "( sleep 2; touch \"$0.late\" ) & wait" },
     };
     for (const Case& c : cases) {
         QTemporaryDir dir;
         ASSERT_TRUE(dir.isValid());
+        const QString converter = WriteConverter(dir, c.body);
         const std::unique_ptr<SpreadsheetApplication> app
-            = StartWith(WriteConverter(dir, c.body), std::chrono::milliseconds(1500));
+            = StartWith(converter, std::chrono::milliseconds(1500));
         ASSERT_NE(app, nullptr);
         SpreadsheetSheet* sheet = app->Workbooks().Add().Sheets().Item(1);
         sheet->Cells().SetItem(1, 1, QStringLiteral("x"));
@@ -204,6 +205,7 @@ TEST(SpreadsheetSheet, FailedConversionLeavesTheChosenFileAsItWas)
         EXPECT_LT(timer.elapsed(), 25000) << c.what; // the time-out ended the converter
         EXPECT_EQ(ReadAll(existing), "an older file") << c.what;
         EXPECT_FALSE(QFile::exists(fresh)) << c.what;
+        EXPECT_FALSE(QFile::exists(converter + ".late")) << c.what; // nothing it started lives on
     }
 }
 
