@@ -238,4 +238,22 @@ TEST_F(DeleteDataBench, RefusedStatusReplyGetsNoDeleteCommandWhateverAnEarlierCa
     EXPECT_EQ(recorder.Recordings().size(), 1u);
 }
 
+TEST_F(DeleteDataBench, OnTheBluetoothLinkTheLinkedRecorderIsErased)
+{
+    auto linked = std::make_unique<recsim::RecorderSim>(RecorderWith(2, 50, { { 1, 10 }, { 2, 5 } }));
+    const std::string endpoint = m_dir.filePath(QStringLiteral("link")).toStdString();
+    ASSERT_TRUE(linked->StartSocket(endpoint));
+    setenv("WISTOLINK_ENDPOINT", endpoint.c_str(), 1);
+    recsim::RecorderSim& recorder = *linked;
+    m_recorders.push_back(std::move(linked));
+    g_bSerialLink = 0;
+
+    RunDeleteData(ClickOk);
+    unsetenv("WISTOLINK_ENDPOINT");
+
+    EXPECT_EQ(messages, QStringList { kCleared });
+    EXPECT_EQ(recorder.Deletions(), (std::vector<recsim::Deletion> { { 0, 0 } }));
+    EXPECT_TRUE(recorder.Recordings().empty());
+}
+
 } // namespace

@@ -227,4 +227,57 @@ TEST_F(SetClockBench, CancelStillStopsTheRecorderAndClosesThePort)
     EXPECT_TRUE(messages.isEmpty());
 }
 
+// The same exchange on the Bluetooth link, through the library's test endpoint.
+class SetClockBluetoothBench : public SetClockBench {
+protected:
+    void SetUp() override
+    {
+        SetClockBench::SetUp();
+        g_bSerialLink = 0;
+    }
+    void TearDown() override
+    {
+        SetClockBench::TearDown();
+        unsetenv("WISTOLINK_ENDPOINT");
+    }
+    recsim::RecorderSim& AddLinkedRecorder(const recsim::Faults& faults = {})
+    {
+        auto recorder = std::make_unique<recsim::RecorderSim>(RecorderWith(2, 50, { { 1, 10 } }));
+        const std::string endpoint = m_dir.filePath(QStringLiteral("link")).toStdString();
+        EXPECT_TRUE(recorder->StartSocket(endpoint));
+        recorder->SetFaults(faults);
+        setenv("WISTOLINK_ENDPOINT", endpoint.c_str(), 1);
+        m_recorders.push_back(std::move(recorder));
+        return *m_recorders.back();
+    }
+};
+
+TEST_F(SetClockBluetoothBench, TimeCommandWithoutAnswerIsAnErrorWhateverTheDateAcknowledgementSaid)
+{
+    recsim::Faults timeSilent;
+    timeSilent.silences.push_back({ CmdSetTime, -1, 0, 100 });
+    recsim::RecorderSim& recorder = AddLinkedRecorder(timeSilent);
+
+    RunSetDateAndTime(EnterAndConfirm);
+
+    EXPECT_EQ(messages, QStringList { kClockError });
+    EXPECT_EQ(recorder.CountOf(CmdSetDate), 1);
+    EXPECT_EQ(recorder.CountOf(CmdSetTime), 6);
+}
+
+TEST_F(SetClockBluetoothBench, BothCommandsAcknowledgedSetTheClock)
+{
+    recsim::RecorderSim& recorder = AddLinkedRecorder();
+    RunSetDateAndTime(EnterAndConfirm);
+    EXPECT_EQ(messages, QStringList { kSucceed });
+    EXPECT_EQ(recorder.ClockSetting(), (protocol::ClockFields { 24, 3, 15, 13, 45, 30 }));
+    EXPECT_TRUE(recorder.WaitForCommands(protocol::CmdStop, 2, std::chrono::milliseconds { 2000 }));
+}
+
+TEST_F(SetClockBluetoothBench, MissingLinkIsReportedAndNothingIsSent)
+{
+    RunSetDateAndTime(EnterAndConfirm);
+    EXPECT_EQ(messages, QStringList { QStringLiteral("No Connected, please connect device!") });
+}
+
 } // namespace
