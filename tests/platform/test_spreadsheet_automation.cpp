@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QUrl>
 #include <gtest/gtest.h>
+#include <vector>
 
 using platform::SpreadsheetApplication;
 using platform::SpreadsheetRange;
@@ -50,6 +51,28 @@ std::unique_ptr<SpreadsheetApplication> StartWith(
     const QString& program, std::chrono::milliseconds timeout = platform::kDefaultConversionTimeout)
 {
     return SpreadsheetApplication::Create(program, timeout);
+}
+
+struct ColumnInfo {
+    int first;
+    int last;
+    int width; // 1/256 of a character
+};
+
+// The COLINFO records of an Excel 97 workbook, found in its bytes (enough for a small file, whose
+// workbook stream is stored in one run).
+std::vector<ColumnInfo> ColumnInfos(const QByteArray& workbook)
+{
+    const auto word = [&workbook](qsizetype at) {
+        return static_cast<int>(static_cast<unsigned char>(workbook[at]))
+            | static_cast<int>(static_cast<unsigned char>(workbook[at + 1])) << 8;
+    };
+    std::vector<ColumnInfo> infos;
+    const QByteArray header = QByteArrayLiteral("\x7D\x00\x0C\x00");
+    for (qsizetype at = workbook.indexOf(header); at >= 0 && at + 10 <= workbook.size();
+         at = workbook.indexOf(header, at + 1))
+        infos.push_back({ word(at + 4), word(at + 6), word(at + 8) });
+    return infos;
 }
 
 } // namespace
@@ -243,7 +266,14 @@ TEST(SpreadsheetSheet, RealConversionKeepsEveryTextCell)
 
     ASSERT_TRUE(sheet->SaveAs(path));
 
-    ASSERT_TRUE(ReadAll(path).startsWith(kOle2Signature));
+    const QByteArray workbook = ReadAll(path);
+    ASSERT_TRUE(workbook.startsWith(kOle2Signature));
+    // Every column 10 characters wide: 75 pixels of a 7-pixel digit, 2742 units of 1/256.
+    const std::vector<ColumnInfo> infos = ColumnInfos(workbook);
+    ASSERT_EQ(infos.size(), 1u);
+    EXPECT_EQ(infos[0].first, 0);
+    EXPECT_GE(infos[0].last, 255);
+    EXPECT_NEAR(infos[0].width, 2742, 8);
     QTemporaryDir profile;
     QProcess process;
     process.start(QStringLiteral("soffice"),
