@@ -10,6 +10,7 @@
 #include <QUrl>
 #include <algorithm>
 #include <csignal>
+#include <limits>
 #include <sys/types.h>
 #include <unistd.h>
 #include <xlsxwriter.h>
@@ -71,7 +72,8 @@ bool RunConversion(const QString& program, const QStringList& arguments, std::ch
     process.start();
     if (!process.waitForStarted())
         return false;
-    const int waitMs = static_cast<int>(std::clamp<long long>(timeout.count(), 1, INT32_MAX));
+    const int waitMs
+        = static_cast<int>(std::clamp<long long>(timeout.count(), 1, std::numeric_limits<int>::max()));
     if (!process.waitForFinished(waitMs)) {
         const qint64 group = process.processId();
         if (group > 0)
