@@ -171,6 +171,20 @@ TEST_F(DownloadBench, FrameRequestsCarryTheFrameNumberInTheOrderOfTheDeviceType)
     }
 }
 
+TEST_F(DownloadBench, StrayByteBeforeAFrameCostsNeitherDataNorARequest)
+{
+    const recsim::RecorderConfig config = RecorderWith(2, 10, { { 2, 30 } });
+    recsim::Faults faults;
+    faults.strayByteBeforeFrame = { 1, 2 };
+    recsim::RecorderSim& recorder = Connect(config, faults);
+
+    ASSERT_TRUE(RunToTheEnd());
+
+    EXPECT_EQ(Stored(2), config.recordings.at(2));
+    EXPECT_EQ(RequestedFrames(recorder), (std::vector<int> { 0, 1, 2 }));
+    EXPECT_EQ(m_journal.filter(QStringLiteral("box")), QStringList());
+}
+
 struct SilenceCase {
     int deviceType;
     long long silenceMs; // 51 polls of more than the pace
