@@ -84,6 +84,9 @@ CDelDataDlg::CDelDataDlg(QWidget* parent)
         m_bCreated = false;
         return;
     }
+    // Text typed into the edit fields is never read: it must not become an item either.
+    m_comboId->setInsertPolicy(QComboBox::NoInsert);
+    m_comboType->setInsertPolicy(QComboBox::NoInsert);
     connect(m_comboId, &QComboBox::activated, this, &CDelDataDlg::OnSelChangeId);
     connect(m_comboType, &QComboBox::activated, this, &CDelDataDlg::OnSelChangeType);
     ConnectStandardButtons(this);

@@ -4,6 +4,7 @@
 #include "test_capture_dialog_fixture.h"
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <chrono>
 
 namespace {
@@ -254,6 +255,29 @@ TEST_F(DeleteDataBench, OnTheBluetoothLinkTheLinkedRecorderIsErased)
     EXPECT_EQ(messages, QStringList { kCleared });
     EXPECT_EQ(recorder.Deletions(), (std::vector<recsim::Deletion> { { 0, 0 } }));
     EXPECT_TRUE(recorder.Recordings().empty());
+}
+
+TEST_F(DeleteDataBench, TextTypedIntoTheListsIsNeverSent)
+{
+    recsim::RecorderSim& recorder = AddRecorder(RecorderWith(2, 50, { { 1, 10 }, { 5, 20 } }));
+    Downloaded({ { 1, 10 }, { 5, 20 } });
+    g_nDeviceType = 2;
+
+    RunDeleteData([](CDelDataDlg& dialog) {
+        Choose(dialog.m_comboId, 2);
+        for (QComboBox* combo : { dialog.m_comboId, dialog.m_comboType }) {
+            combo->setFocus();
+            combo->lineEdit()->selectAll();
+            QTest::keyClicks(combo->lineEdit(), QStringLiteral("77"));
+            QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
+        }
+        EXPECT_EQ(ItemsOf(dialog.m_comboId), QStringList({ "All", "1", "5" }));
+        EXPECT_EQ(ItemsOf(dialog.m_comboType), QStringList({ "All", "SpO2&Pr" }));
+        if (dialog.isVisible())
+            ClickOk(dialog);
+    });
+
+    EXPECT_EQ(recorder.Deletions(), (std::vector<recsim::Deletion> { { 5, 0 } }));
 }
 
 } // namespace
