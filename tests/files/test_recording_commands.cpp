@@ -271,6 +271,7 @@ TEST_F(RecordingCommandsTest, SaveDataWritesTheKindItsExtensionNames)
     const Case cases[] = {
         { "r.dat", savedFile, {}, true },
         { "r.txt", textFile, {}, true },
+        // No spreadsheet program on the search path: the workbook export fails and ends the command.
         { "r.xls", nullptr, { QStringLiteral("Create Excel service failed !") }, false },
         { "r.DAT", nullptr, {}, true },
         { "r.Txt", nullptr, {}, true },
@@ -288,7 +289,12 @@ TEST_F(RecordingCommandsTest, SaveDataWritesTheKindItsExtensionNames)
         s_messages->texts.clear();
         answer = c.name ? std::optional<QString>(PathIn(what)) : std::nullopt;
 
+        const QByteArray searchPath = qgetenv("PATH");
+        const QTemporaryDir emptyFolder;
+        if (what.endsWith(QLatin1String(".xls")))
+            qputenv("PATH", emptyFolder.path().toLocal8Bit());
         frame->OnSaveData();
+        qputenv("PATH", searchPath);
 
         EXPECT_EQ(Messages(), c.messages) << what.toStdString();
         if (answer) {
