@@ -171,7 +171,7 @@ TEST_F(DeleteDataBench, AcknowledgementIsJudgedByItsHeaderAlone)
     nonzeroStatus.statusBytes[CmdDeleteData] = 0x07;
     recsim::Faults longReply;
     longReply.bytesAfterReply[CmdDeleteData] = 30;
-    recsim::Faults splitReply; // the pieces come within the reads: collected across them
+    recsim::Faults splitReply; // the reply comes in two writes a read apart: collected across them
     splitReply.splits[CmdDeleteData] = { 2, std::chrono::milliseconds { 1200 } };
     const Case cases[] = {
         { "status byte not zero", nonzeroStatus, kCleared },

@@ -209,7 +209,8 @@ TEST_F(SetClockBench, ReplySplitOverTwoReadsNeverCounts)
     recsim::RecorderSim& recorder = AddRecorder(RecorderWith(2, 50, { { 1, 10 } }), faults);
     RunSetDateAndTime(EnterAndConfirm);
     EXPECT_EQ(messages, QStringList { kClockError });
-    // Every read holds a piece of a reply, or pieces of two: none is the acknowledgement.
+    // Every read holds part of one reply, or the end of one and the start of the next: never the
+    // acknowledgement.
     EXPECT_GE(recorder.CountOf(CmdSetDate), 2);
     EXPECT_EQ(recorder.CountOf(CmdSetTime), 0);
 }
