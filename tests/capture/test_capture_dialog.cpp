@@ -4,6 +4,7 @@
 // Bluetooth link with its port panel, and a device arrival.
 #include "app/document.h"
 #include "app/patient_store.h"
+#include "views/trend_view.h"
 #include "test_capture_dialog_fixture.h"
 
 #include <QComboBox>
@@ -73,6 +74,10 @@ TEST_F(CaptureDialogBench, OpeningConnectsDownloadsListsEachIdAndDoneTakesTheCho
     EXPECT_EQ(frame->m_nDisplayMode, 1);
     EXPECT_EQ(theApp.GetFirstDocTemplate()->GetDocuments().size(), 1u);
     EXPECT_EQ(theApp.GetLastDocTemplate()->GetDocuments().size(), 0u);
+    const auto* trend = dynamic_cast<const CTZ418TrendView*>(frame->GetActiveView());
+    ASSERT_NE(trend, nullptr) << "Done shows the recording in the trend view";
+    EXPECT_EQ(g_nCurPage, 0);
+    EXPECT_EQ(trend->m_nRollStep, 1);
     EXPECT_EQ(g_bSerialLink.load(), 1);
 
     EXPECT_EQ(RequestedFrames(recorder), (std::vector<int> { 0, 1, 2 }));
