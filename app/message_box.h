@@ -4,13 +4,11 @@
 
 #include <QMessageBox>
 #include <QString>
-
 #include <functional>
 
 QMessageBox::StandardButton TandrelMessageBox(const QString& text,
-                                              QMessageBox::StandardButtons buttons = QMessageBox::Ok,
-                                              QMessageBox::Icon icon = QMessageBox::Warning,
-                                              QWidget* parent = nullptr);
+    QMessageBox::StandardButtons buttons = QMessageBox::Ok, QMessageBox::Icon icon = QMessageBox::Warning,
+    QWidget* parent = nullptr);
 
 // The caption of every box (string 128 of the resource library in force once one is loaded).
 void SetMessageBoxCaption(const QString& caption);
@@ -18,5 +16,6 @@ QString MessageBoxCaption();
 
 // A hook that answers instead of showing: receives the text and the buttons, returns the
 // button pressed. An empty hook restores the real boxes.
-using MessageBoxHook = std::function<QMessageBox::StandardButton(const QString& text, QMessageBox::StandardButtons)>;
+using MessageBoxHook
+    = std::function<QMessageBox::StandardButton(const QString& text, QMessageBox::StandardButtons)>;
 void SetMessageBoxHook(MessageBoxHook hook);

@@ -13,7 +13,10 @@ inline constexpr int UM_CAPTURE_PROGRESS = WM_USER + 103;
 class WindowMessageEvent : public QEvent {
 public:
     WindowMessageEvent(int message, long long wParam, long long lParam)
-        : QEvent(EventType(message)), m_message(message), m_wParam(wParam), m_lParam(lParam)
+        : QEvent(EventType(message))
+        , m_message(message)
+        , m_wParam(wParam)
+        , m_lParam(lParam)
     {
     }
     static QEvent::Type EventType(int message) { return static_cast<QEvent::Type>(QEvent::User + message); }
@@ -58,4 +61,4 @@ inline constexpr int ID_UNIT_SETUP = 32817;
 inline constexpr int ID_PAGE_UP = 32773;
 inline constexpr int ID_PAGE_DOWN = 32774;
 inline constexpr int ID_SET_LANGUAGE = 32819;
-}  // namespace cmd
+} // namespace cmd

@@ -6,15 +6,15 @@
 
 SampleRecord g_Samples[kMaxSamples];
 int g_nSampleCount = 0;
-PatientRecord g_CurPatient{};
+PatientRecord g_CurPatient {};
 QString g_strReportTitle = QStringLiteral("ReportTitle");
 int g_nCurPage = 0;
 int g_nTableRowIndex = 0;
 QPointer<QWidget> g_hViewWnd;
 
 std::array<std::vector<SampleRecord>, kIdCount> g_pIdSamples;
-std::array<int, kIdCount> g_nIdSampleCount{};
-std::array<IdStateEntry, kIdCount> g_IdState{};
+std::array<int, kIdCount> g_nIdSampleCount {};
+std::array<IdStateEntry, kIdCount> g_IdState {};
 
 bool AppendIdSample(int index, const SampleRecord& sample)
 {
@@ -27,13 +27,13 @@ bool AppendIdSample(int index, const SampleRecord& sample)
 
 void ClearRecordingStores()
 {
-    std::fill(std::begin(g_Samples), std::end(g_Samples), SampleRecord{});
+    std::fill(std::begin(g_Samples), std::end(g_Samples), SampleRecord {});
     g_nSampleCount = 0;
     std::memset(&g_CurPatient, 0, sizeof g_CurPatient);
     for (auto& buffer : g_pIdSamples)
         std::vector<SampleRecord>().swap(buffer);
     g_nIdSampleCount.fill(0);
-    g_IdState.fill(IdStateEntry{});
+    g_IdState.fill(IdStateEntry {});
     g_nTableRowIndex = 0;
     g_nCurPage = 0;
 }

@@ -4,26 +4,25 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
-
-#include <array>
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 // One second of a recording.
 struct SampleRecord {
-    std::uint8_t id = 0;  // recording number, 1 to 127 from the recorder, up to 128 in a file
-    std::uint8_t year = 0;  // year minus 2000
+    std::uint8_t id = 0; // recording number, 1 to 127 from the recorder, up to 128 in a file
+    std::uint8_t year = 0; // year minus 2000
     std::uint8_t month = 0;
     std::uint8_t day = 0;
     std::uint8_t hour = 0;
     std::uint8_t minute = 0;
     std::uint8_t second = 0;
-    std::uint8_t spo2 = 0;  // percent
-    std::uint8_t pulseRate = 0;  // beats per minute
-    std::uint8_t reserved = 0;  // never written, never read
-    std::uint16_t extra = 0;  // third device value, carried along and saved, never interpreted
+    std::uint8_t spo2 = 0; // percent
+    std::uint8_t pulseRate = 0; // beats per minute
+    std::uint8_t reserved = 0; // never written, never read
+    std::uint16_t extra = 0; // third device value, carried along and saved, never interpreted
 
     friend bool operator==(const SampleRecord&, const SampleRecord&) = default;
 };
@@ -39,15 +38,15 @@ inline constexpr int kCommentUnits = 90;
 struct PatientRecord {
     std::int32_t id;
     char16_t name[kNameUnits];
-    std::int32_t gender;  // 0 male, any other value female
+    std::int32_t gender; // 0 male, any other value female
     std::int32_t age;
-    float height;  // in the record's unit system
+    float height; // in the record's unit system
     float weight;
     char16_t physician[kPhysicianUnits];
     char16_t note1[kNoteUnits];
     char16_t note2[kNoteUnits];
     char16_t comments[kCommentUnits];
-    std::int32_t unitSystem;  // 0 imperial (in, lb), otherwise metric (cm, kg)
+    std::int32_t unitSystem; // 0 imperial (in, lb), otherwise metric (cm, kg)
 };
 static_assert(sizeof(PatientRecord) == 544);
 static_assert(offsetof(PatientRecord, gender) == 64);
@@ -56,8 +55,7 @@ static_assert(offsetof(PatientRecord, comments) == 360);
 static_assert(offsetof(PatientRecord, unitSystem) == 540);
 
 // Reads a fixed-width text field up to its first zero unit or its end.
-template <std::size_t N>
-QString FieldText(const char16_t (&field)[N])
+template <std::size_t N> QString FieldText(const char16_t (&field)[N])
 {
     std::size_t length = 0;
     while (length < N && field[length] != 0)
@@ -66,19 +64,18 @@ QString FieldText(const char16_t (&field)[N])
 }
 
 // Stores at most the field's width; a shorter text is ended by a zero unit.
-template <std::size_t N>
-void SetFieldText(char16_t (&field)[N], const QString& text)
+template <std::size_t N> void SetFieldText(char16_t (&field)[N], const QString& text)
 {
     const std::size_t length = std::min<std::size_t>(N, static_cast<std::size_t>(text.size()));
     for (std::size_t i = 0; i < N; ++i)
         field[i] = i < length ? static_cast<char16_t>(text.at(static_cast<qsizetype>(i)).unicode()) : 0;
 }
 
-inline constexpr int kMaxSamples = 518400;  // six days at one sample per second
+inline constexpr int kMaxSamples = 518400; // six days at one sample per second
 inline constexpr int kIdCount = 128;
 
 struct IdStateEntry {
-    int infoStored = 0;  // the patient record of this ID was stored in this run
+    int infoStored = 0; // the patient record of this ID was stored in this run
 };
 
 // Current-recording store.

@@ -8,10 +8,13 @@ class CTZ418Doc;
 class CView : public QWidget {
     Q_OBJECT
 public:
-    explicit CView(QWidget* parent = nullptr) : QWidget(parent) {}
+    explicit CView(QWidget* parent = nullptr)
+        : QWidget(parent)
+    {
+    }
 
     // Called once after the view is placed in its child frame and attached to its document.
-    virtual void OnInitialUpdate() {}
+    virtual void OnInitialUpdate() { }
 
     // Commands the main frame routes to the active view (page up and down, roll step, print,
     // print preview). A view without a handler for a command returns false from HasCommand, and

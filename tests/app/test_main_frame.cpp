@@ -88,7 +88,6 @@ protected:
     int captureDialogs = 0;
 };
 
-
 const QString kPage = QStringLiteral("Page:          ");
 
 struct MenuState {

@@ -4,8 +4,8 @@
 // Bluetooth link with its port panel, and a device arrival.
 #include "app/document.h"
 #include "app/patient_store.h"
-#include "views/trend_view.h"
 #include "test_capture_dialog_fixture.h"
+#include "views/trend_view.h"
 
 #include <QComboBox>
 #include <algorithm>

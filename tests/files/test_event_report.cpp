@@ -119,7 +119,6 @@ protected:
     QTemporaryDir folder;
     std::optional<QString> answer;
     std::vector<FileDialogRequest> requests;
-
 };
 
 TEST_F(EventReportTest, CommandWritesBothEventListsBelowThePatientHeader)

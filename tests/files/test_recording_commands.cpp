@@ -106,7 +106,6 @@ protected:
     QTemporaryDir folder;
     std::optional<QString> answer;
     std::vector<FileDialogRequest> requests;
-
 };
 
 TEST_F(RecordingCommandsTest, OpenedFileBecomesTheCurrentRecordingWithItsPatient)

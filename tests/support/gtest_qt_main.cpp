@@ -2,10 +2,9 @@
 // registry database and the single-instance lock of one program never meet another's.
 #include <QApplication>
 #include <QTemporaryDir>
+#include <cstdlib>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include <cstdlib>
 
 int main(int argc, char* argv[])
 {
