@@ -5,6 +5,7 @@
 #include "app/message_box.h"
 #include "app/messages.h"
 #include "app/tandrel_app.h"
+#include "app/test_startup_support.h"
 #include "support_printing.h"
 #include "support_trend.h"
 #include "views/view_printing.h"
@@ -23,32 +24,11 @@
 namespace {
 const QString kPagePane = QStringLiteral("Page:          ");
 
-class PrintingFrameTest : public testing::Test {
+class PrintingFrameTest : public test_support::StartedAppSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        SetMessageBoxHook([](const QString&, QMessageBox::StandardButtons) { return QMessageBox::Ok; });
-        s_folder = new QTemporaryDir;
-        const QString language = s_folder->path() + QStringLiteral("/1033");
-        QDir().mkpath(language);
-        QFile::link(
-            qEnvironmentVariable("TANDREL_PROGRAM_DIR") + QStringLiteral("/1033/TandrelResourceDll.so"),
-            language + QStringLiteral("/TandrelResourceDll.so"));
-        theApp.SetProgramFolder(s_folder->path() + QLatin1Char('/'));
-        s_started = theApp.InitInstance();
-    }
-    static void TearDownTestSuite()
-    {
-        theApp.ExitInstance();
-        theApp.SetProgramFolder(QString());
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        delete s_folder;
-        SetMessageBoxHook({});
-    }
-
     void SetUp() override
     {
-        ASSERT_TRUE(s_started);
+        ASSERT_TRUE(s_app->started);
         frame = AfxGetMainWnd();
         ASSERT_NE(frame, nullptr);
         LoadConstantRecording(5000, 95, 70);
@@ -76,13 +56,9 @@ protected:
         return children.size() == 1 ? qobject_cast<CTZ418TrendView*>(children.front()->widget()) : nullptr;
     }
 
-    static QTemporaryDir* s_folder;
-    static bool s_started;
     CMainFrame* frame = nullptr;
 };
 
-QTemporaryDir* PrintingFrameTest::s_folder = nullptr;
-bool PrintingFrameTest::s_started = false;
 } // namespace
 
 TEST_F(PrintingFrameTest, PrintCommandsAreGreyedWithoutAView)

@@ -7,6 +7,7 @@
 #include "app/message_box.h"
 #include "app/messages.h"
 #include "app/tandrel_app.h"
+#include "app/test_startup_support.h"
 #include "support_trend.h"
 
 #include <QApplication>
@@ -24,32 +25,11 @@ const QString kPagePane = QStringLiteral("Page:          ");
 
 // Runs the application's start-up on a program folder holding the English library; message
 // boxes (the small offscreen screen's warning) are answered with OK.
-class TrendFrameTest : public testing::Test {
+class TrendFrameTest : public test_support::StartedAppSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        SetMessageBoxHook([](const QString&, QMessageBox::StandardButtons) { return QMessageBox::Ok; });
-        s_folder = new QTemporaryDir;
-        const QString language = s_folder->path() + QStringLiteral("/1033");
-        QDir().mkpath(language);
-        QFile::link(
-            qEnvironmentVariable("TANDREL_PROGRAM_DIR") + QStringLiteral("/1033/TandrelResourceDll.so"),
-            language + QStringLiteral("/TandrelResourceDll.so"));
-        theApp.SetProgramFolder(s_folder->path() + QLatin1Char('/'));
-        s_started = theApp.InitInstance();
-    }
-    static void TearDownTestSuite()
-    {
-        theApp.ExitInstance();
-        theApp.SetProgramFolder(QString());
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        delete s_folder;
-        SetMessageBoxHook({});
-    }
-
     void SetUp() override
     {
-        ASSERT_TRUE(s_started);
+        ASSERT_TRUE(s_app->started);
         frame = AfxGetMainWnd();
         ASSERT_NE(frame, nullptr);
         // Three pages at the widths a maximised frame gives its view.
@@ -89,13 +69,9 @@ protected:
 
     QString PagePane() const { return frame->GetStatusPane(1)->text(); }
 
-    static QTemporaryDir* s_folder;
-    static bool s_started;
     CMainFrame* frame = nullptr;
 };
 
-QTemporaryDir* TrendFrameTest::s_folder = nullptr;
-bool TrendFrameTest::s_started = false;
 } // namespace
 
 TEST_F(TrendFrameTest, ModeSwitchesAndCloseReplaceTheViewWhichStartsAfresh)
