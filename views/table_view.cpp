@@ -4,6 +4,7 @@
 #include "app/messages.h"
 #include "app/records.h"
 #include "app/roll_step.h"
+#include "views/paged_view.h"
 #include "views/trend_view.h"
 
 #include <QKeyEvent>
@@ -56,26 +57,12 @@ void CTZ418TableView::OnInitialUpdate()
 
 bool CTZ418TableView::HasCommand(int commandId) const
 {
-    return commandId == cmd::ID_PAGE_UP || commandId == cmd::ID_PAGE_DOWN || commandId == cmd::ID_ROLL_STEP
-        || IsPrintCommand(commandId);
+    return IsPagedViewCommand(commandId);
 }
 
 void CTZ418TableView::OnCommand(int commandId)
 {
-    switch (commandId) {
-    case cmd::ID_PAGE_DOWN:
-        OnPageDown();
-        break;
-    case cmd::ID_PAGE_UP:
-        OnPageUp();
-        break;
-    case cmd::ID_ROLL_STEP:
-        OnRollStep();
-        break;
-    default:
-        OnPrintCommand(commandId);
-        break;
-    }
+    RunPagedViewCommand(*this, commandId);
 }
 
 void CTZ418TableView::OnDraw(QPainter& target)

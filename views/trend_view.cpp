@@ -5,6 +5,7 @@
 #include "app/records.h"
 #include "app/resource_library.h"
 #include "app/roll_step.h"
+#include "views/paged_view.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -108,26 +109,12 @@ void CTZ418TrendView::OnInitialUpdate()
 
 bool CTZ418TrendView::HasCommand(int commandId) const
 {
-    return commandId == cmd::ID_PAGE_UP || commandId == cmd::ID_PAGE_DOWN || commandId == cmd::ID_ROLL_STEP
-        || IsPrintCommand(commandId);
+    return IsPagedViewCommand(commandId);
 }
 
 void CTZ418TrendView::OnCommand(int commandId)
 {
-    switch (commandId) {
-    case cmd::ID_PAGE_DOWN:
-        OnPageDown();
-        break;
-    case cmd::ID_PAGE_UP:
-        OnPageUp();
-        break;
-    case cmd::ID_ROLL_STEP:
-        OnRollStep();
-        break;
-    default:
-        OnPrintCommand(commandId);
-        break;
-    }
+    RunPagedViewCommand(*this, commandId);
 }
 
 bool CTZ418TrendView::PaintPageBuffer()
