@@ -5,14 +5,17 @@
 #include "app/records.h"
 #include "app/resource_library.h"
 #include "app/units.h"
+#include "platform/locale_map.h"
+#include "platform/number_format.h"
 #include "views/analysis.h"
 #include "views/table_view.h"
 #include "views/trend_view.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 #include <algorithm>
 #include <climits>
-#include <cstdio>
+#include <cstdint>
 #include <vector>
 
 namespace {
@@ -21,26 +24,27 @@ constexpr unsigned kCentredText = kTextSingleLine | kTextVCenter | kTextCenter;
 
 // Text of this page lies on an opaque background of the page's colour: the text's own extent
 // is filled before the text is drawn, clipped to the cell like the text.
-void DrawOpaqueText(QPainter& dc, const QString& text, const TrendRect& cell, unsigned format)
+void DrawOpaqueText(
+    QPainter& dc, const PageFont& font, const QString& text, const TrendRect& cell, unsigned format)
 {
     if (cell.IsEmpty() || text.isEmpty())
         return;
-    const int textWidth = TextWidth(dc, text);
-    const int cellHeight = FontCellHeight(dc.font());
+    const int textWidth = QFontMetrics(font).horizontalAdvance(text);
+    const int cellHeight = font.CellHeight();
     const int x = (format & kTextCenter) ? cell.left + (cell.Width() - textWidth) / 2 : cell.left;
     const bool vcenter = (format & kTextSingleLine) && (format & kTextVCenter);
     const int y = vcenter ? cell.top + (cell.Height() - cellHeight) / 2 : cell.top;
     const TrendRect extent { std::max(x, cell.left), std::max(y, cell.top),
         std::min(x + textWidth, cell.right), std::min(y + cellHeight, cell.bottom) };
     FillRect(dc, extent, kAnalysisPageColor);
-    DrawTextInCell(dc, text, cell, format);
+    DrawTextInCell(dc, font, text, cell, format);
 }
 
 // Text placed with its top-left corner at (x, y), unclipped.
-void TextOut(QPainter& dc, int x, int y, const QString& text)
+void TextOut(QPainter& dc, const PageFont& font, int x, int y, const QString& text)
 {
-    DrawOpaqueText(
-        dc, text, TrendRect { x, y, x + TextWidth(dc, text) + 2, y + FontCellHeight(dc.font()) }, kTextPlain);
+    const int width = QFontMetrics(font).horizontalAdvance(text);
+    DrawOpaqueText(dc, font, text, TrendRect { x, y, x + width + 2, y + font.CellHeight() }, kTextPlain);
 }
 
 struct TextCell {
@@ -50,11 +54,12 @@ struct TextCell {
     int right;
 };
 
-void DrawCells(QPainter& dc, const std::vector<TextCell>& cells, int lineHeight)
+// Each line is the font's cell high.
+void DrawCells(QPainter& dc, const PageFont& font, const std::vector<TextCell>& cells)
 {
     for (const TextCell& cell : cells)
-        DrawOpaqueText(
-            dc, cell.text, TrendRect { cell.left, cell.top, cell.right, cell.top + lineHeight }, kCellText);
+        DrawOpaqueText(dc, font, cell.text,
+            TrendRect { cell.left, cell.top, cell.right, cell.top + font.CellHeight() }, kCellText);
 }
 
 // "yy/mm/dd" and "hh:mm:ss" of a sample on this page.
@@ -68,11 +73,16 @@ QString Decimal(int value)
     return QString::number(value);
 }
 
+// "%0.1f" in the decimal point of the language in force, halves away from zero.
 QString OneDecimal(float value)
 {
-    char text[64];
-    std::snprintf(text, sizeof text, "%0.1f", static_cast<double>(value));
-    return QString::fromLatin1(text);
+    return platform::FormatFixedText(static_cast<double>(value), 1, platform::LocaleDecimalPoint());
+}
+
+// " %d" of a stored setting: the value is read as a signed number, so 0xFFFFFFFF reads -1.
+QString SignedSettingText(std::uint32_t value)
+{
+    return QStringLiteral(" ") + QString::number(static_cast<std::int32_t>(value));
 }
 
 QPen DottedPen()
@@ -115,16 +125,14 @@ void CTZ418TableView::DrawAnalysisHeader(QPainter& dc)
     const TrendRect& page = m_rcPage;
     const int w = page.Width();
     dc.setBackgroundMode(Qt::OpaqueMode);
-    FontScope labelFont(dc, m_fontSmallLabel);
     DrawTitleAndPatientBlock(dc, page, m_fontSmallLabel);
-    DrawPatientLabels(dc, w, 10, 7);
+    DrawPatientLabels(dc, m_fontSmallLabel, w, 10, 7);
 
     const TrendRect& p = m_rcPatient;
     const PatientRecord& patient = g_CurPatient;
     const int shownUnits = ShownUnitSystem();
     {
-        FontScope font(dc, m_fontSmallText);
-        const auto [h, a, m, line2, line3, line4, line5, left36, left62] = ValueLines(dc, w);
+        const auto [h, a, m, line2, line3, line4, line5, left36, left62] = ValueLines(m_fontSmallText, w);
         const auto cell = [](QString text, int left, int top, int width) {
             return TextCell { std::move(text), left, top, left + width };
         };
@@ -140,33 +148,31 @@ void CTZ418TableView::DrawAnalysisHeader(QPainter& dc)
             cell(FieldText(patient.note1), p.left + 10 * a + 10, line5, Percent(w, 39) - 3 * a),
             { FieldText(patient.note2), p.left + 10 * a + Percent(w, 46), line5, p.right - 10 },
         };
-        DrawCells(dc, values, h);
+        DrawCells(dc, m_fontSmallText, values);
     }
 
     m_rcDates = TrendRect { page.left + 10, p.bottom + 5, page.right - 10, p.bottom + 45 };
     const TrendRect& d = m_rcDates;
     const int left48 = d.left + Percent(w, 48);
     {
-        const int h = FontCellHeight(m_fontSmallLabel);
+        const int h = m_fontSmallLabel.CellHeight();
         const int line1 = d.top + 5;
         const int line2 = line1 + h + 1;
         const int line3 = line2 + h;
-        DrawCells(dc,
+        DrawCells(dc, m_fontSmallLabel,
             {
                 { LoadStringRes(trend_text::kStartDate), d.left + 10, line1, d.right },
                 { LoadStringRes(trend_text::kStartTime), left48, line1, d.right },
                 { LoadStringRes(trend_text::kEndDate), d.left + 10, line2, d.right },
                 { LoadStringRes(trend_text::kEndTime), left48, line2, d.right },
                 { LoadStringRes(trend_text::kComments), d.left + 10, line3, d.right },
-            },
-            h);
+            });
     }
     const int sampleCount = CTZ418TrendView::RecordedSamples();
     if (sampleCount <= 0)
         return;
-    FontScope font(dc, m_fontSmallText);
-    const int h = FontCellHeight(m_fontSmallText);
-    const int a = AverageCharWidth(dc);
+    const int h = m_fontSmallText.CellHeight();
+    const int a = m_fontSmallText.AverageCharWidth();
     const int line1 = d.top + 5;
     const int line2 = line1 + h + 1;
     const int line3 = line2 + h + 1;
@@ -175,15 +181,14 @@ void CTZ418TableView::DrawAnalysisHeader(QPainter& dc)
     const auto cell = [a](QString text, int left, int top, int chars) {
         return TextCell { std::move(text), left, top, left + chars * a };
     };
-    DrawCells(dc,
+    DrawCells(dc, m_fontSmallText,
         {
             cell(ShortDateText(first), d.left + 15 * a + 40, line1, 17),
             cell(TrendTimeText(first), left48 + 16 * a + 30, line1, 17),
             cell(ShortDateText(last), d.left + 14 * a + 30, line2, 17),
             cell(TrendTimeText(last), left48 + 15 * a + 20, line2, 17),
             cell(FieldText(g_CurPatient.comments), d.left + 18 * a + 30, line3, 120),
-        },
-        h);
+        });
 }
 
 void CTZ418TableView::DrawEventCell(QPainter& dc, int row, int column, int width, const QString& text)
@@ -212,7 +217,9 @@ void CTZ418TableView::DrawEventCell(QPainter& dc, int row, int column, int width
         DrawLineTo(dc, middle, box.top, middle, ruleY);
         DrawLineTo(dc, box.left - 10, ruleY, box.right, ruleY);
     }
-    DrawOpaqueText(dc, text, TrendRect { left, top, right, bottom }, kTextSingleLine);
+    // The heading row stands in the label font, every other row in the text font.
+    const PageFont& font = row == 1 ? m_fontSmallLabel : m_fontSmallText;
+    DrawOpaqueText(dc, font, text, TrendRect { left, top, right, bottom }, kTextSingleLine);
 }
 
 void CTZ418TableView::DrawEventTable(QPainter& dc)
@@ -226,14 +233,10 @@ void CTZ418TableView::DrawEventTable(QPainter& dc)
     const int w1 = Percent(half, 51);
     const int w2 = Percent(half, 60);
     const int w3 = Percent(half, 40);
-    FontScope entryFont(dc, dc.font());
-
-    dc.setFont(m_fontSmallLabel);
     DrawEventCell(dc, 1, 1, w1, LoadStringRes(table_text::kEventData));
     DrawEventCell(dc, 1, 2, w2, QStringLiteral("SpO2"));
     DrawEventCell(dc, 1, 3, w3, QStringLiteral("Pulse"));
 
-    dc.setFont(m_fontSmallText);
     const AnalysisSummary& summary = g_Summary;
     const QString statistics[][2] = {
         { Decimal(frame->m_nSpO2EventCount), Decimal(frame->m_nPulseEventCount) },
@@ -271,12 +274,12 @@ void CTZ418TableView::DrawEventTable(QPainter& dc)
     DrawEventCell(dc, 6, 4, w1, LoadStringRes(table_text::kDiagnose));
 
     // The rules as the settings stand now; the statistics are those of the last run.
-    const int h = FontCellHeight(m_fontSmallText);
+    const int h = m_fontSmallText.CellHeight();
     const QString desaturationRule = LoadStringRes(table_text::kDesaturationRule)
-        + QString::asprintf(" %u", ReadAnalysisSetting(kDesaturationsEventSetting))
+        + SignedSettingText(ReadAnalysisSetting(kDesaturationsEventSetting))
         + LoadStringRes(table_text::kDesaturationRuleEnd);
     const QString pulseRule = LoadStringRes(table_text::kPulseRule)
-        + QString::asprintf(" %u ", ReadAnalysisSetting(kPulseEventSetting))
+        + SignedSettingText(ReadAnalysisSetting(kPulseEventSetting)) + QLatin1Char(' ')
         + LoadStringRes(table_text::kPulseRuleEnd);
     // Each sentence reaches down to the bottom of the box, so that no descender is cut.
     const int desaturationTop = box.top + 12 * kEventRowHeight + 1;
@@ -284,19 +287,16 @@ void CTZ418TableView::DrawEventTable(QPainter& dc)
     const auto sentenceCell = [&](int top) {
         return TrendRect { box.left, top, box.right, std::max(box.bottom, top + h) };
     };
-    DrawOpaqueText(dc, desaturationRule, sentenceCell(desaturationTop), kTextSingleLine);
-    DrawOpaqueText(dc, pulseRule, sentenceCell(pulseTop), kTextSingleLine);
+    DrawOpaqueText(dc, m_fontSmallText, desaturationRule, sentenceCell(desaturationTop), kTextSingleLine);
+    DrawOpaqueText(dc, m_fontSmallText, pulseRule, sentenceCell(pulseTop), kTextSingleLine);
 }
 
 void CTZ418TableView::DrawGraphicSummary(QPainter& dc)
 {
     const TrendRect& page = m_rcPage;
     const TrendRect area { page.left + 20, m_rcDates.bottom + 213, page.right - 10, page.bottom - 10 };
-    FontScope entryFont(dc, dc.font());
-    dc.setFont(m_fontSmallLabel);
-    DrawOpaqueText(dc, LoadStringRes(table_text::kGraphicSummary), area, kTextSingleLine);
-    dc.setFont(m_fontSmallText);
-    DrawOpaqueText(dc, LoadStringRes(table_text::kSpO2Scale),
+    DrawOpaqueText(dc, m_fontSmallLabel, LoadStringRes(table_text::kGraphicSummary), area, kTextSingleLine);
+    DrawOpaqueText(dc, m_fontSmallText, LoadStringRes(table_text::kSpO2Scale),
         TrendRect { area.left, area.top + 14, area.right, area.bottom }, kTextSingleLine);
 
     const int y1 = area.top + 39;
@@ -312,7 +312,8 @@ void CTZ418TableView::DrawGraphicSummary(QPainter& dc)
     const int decimation = sampleCount > chartWidth ? sampleCount / chartWidth : 1;
 
     DrawChannelChart(dc, 0, y1, chartHeight, decimation);
-    TextOut(dc, area.left, y1 + Percent(chartSpan, 45), LoadStringRes(table_text::kPulseScale));
+    TextOut(
+        dc, m_fontSmallText, area.left, y1 + Percent(chartSpan, 45), LoadStringRes(table_text::kPulseScale));
     DrawChannelChart(dc, 1, y1 + pulseOffset, chartHeight, decimation);
     DrawTimeAxis(dc, y1 + pulseOffset + 8 * chartHeight / 7 + gap, chartWidth, decimation);
 }
@@ -341,10 +342,10 @@ void CTZ418TableView::DrawChannelChart(QPainter& dc, int channel, int top, int c
             const int y = top + line * chartHeight / scale.divisions;
             DrawLineTo(dc, x0, y, right, y);
             if (scale.labelled(line))
-                TextOut(dc, left, y - scale.labelRaise, Decimal(scale.high - line * step));
+                TextOut(dc, m_fontSmallText, left, y - scale.labelRaise, Decimal(scale.high - line * step));
         }
     }
-    TextOut(dc, left, bottom - scale.labelRaise, Decimal(scale.low));
+    TextOut(dc, m_fontSmallText, left, bottom - scale.labelRaise, Decimal(scale.low));
 
     const int sampleCount = CTZ418TrendView::RecordedSamples();
     const auto rowOf = [&](const SampleRecord& sample) {
@@ -378,7 +379,8 @@ void CTZ418TableView::DrawChannelChart(QPainter& dc, int channel, int top, int c
         if (bandHeight > 0 && right > x0)
             dc.drawRect(QRect(x0, bandTop, right - x0 - 1, bandHeight - 1));
     }
-    TextOut(dc, left - 12, bottom + bandHeight + scale.eventTextDrop, LoadStringRes(table_text::kEvent));
+    TextOut(dc, m_fontSmallText, left - 12, bottom + bandHeight + scale.eventTextDrop,
+        LoadStringRes(table_text::kEvent));
     const CMainFrame* frame = AfxGetMainWnd();
     if (frame) {
         PenScope pen(dc, SolidPen(scale.color));
@@ -426,7 +428,7 @@ void CTZ418TableView::DrawTimeAxis(QPainter& dc, int y, int chartWidth, int deci
         DrawLineTo(dc, x, y, x, y + 4);
         const qint64 index = static_cast<qint64>(offset) * decimation;
         if (index < sampleCount)
-            DrawOpaqueText(dc, TrendTimeText(g_Samples[index]),
+            DrawOpaqueText(dc, m_fontSmallText, TrendTimeText(g_Samples[index]),
                 TrendRect { x - 25, y + 1, x + 25, areaBottom + 1 }, kCentredText);
     }
 }

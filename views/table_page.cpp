@@ -22,44 +22,38 @@ struct TextCell {
     int right;
 };
 
-void DrawLines(QPainter& dc, const TextCell* cells, std::size_t count, int lineHeight, unsigned format)
-{
-    for (std::size_t i = 0; i < count; ++i) {
-        const TextCell& cell = cells[i];
-        DrawTextInCell(
-            dc, cell.text, TrendRect { cell.left, cell.top, cell.right, cell.top + lineHeight }, format);
-    }
-}
-
+// Each line is the font's cell high.
 template <std::size_t N>
-void DrawLines(QPainter& dc, const TextCell (&cells)[N], int lineHeight, unsigned format)
+void DrawLines(QPainter& dc, const PageFont& font, const TextCell (&cells)[N], unsigned format)
 {
-    DrawLines(dc, cells, N, lineHeight, format);
+    for (const TextCell& cell : cells)
+        DrawTextInCell(dc, font, cell.text,
+            TrendRect { cell.left, cell.top, cell.right, cell.top + font.CellHeight() }, format);
 }
 } // namespace
 
-void CTZ418TableView::DrawTitleAndPatientBlock(QPainter& dc, const TrendRect& page, const QFont& labelFont)
+void CTZ418TableView::DrawTitleAndPatientBlock(QPainter& dc, const TrendRect& page, const PageFont& labelFont)
 {
     PenScope pen(dc, SolidPen(Qt::black));
     {
-        FontScope font(dc, m_fontTitle);
-        const int h = FontCellHeight(m_fontTitle);
+        const int h = m_fontTitle.CellHeight();
         m_rcTitle
             = TrendRect { page.left + 20, page.top, page.right - 10, page.top + static_cast<int>(h * 1.6) };
-        DrawTextInCell(dc, g_strReportTitle, m_rcTitle, kCellText);
+        DrawTextInCell(dc, m_fontTitle, g_strReportTitle, m_rcTitle, kCellText);
         DrawLineTo(dc, page.left + 10, m_rcTitle.bottom - 5, page.right - 10, m_rcTitle.bottom - 5);
     }
-    const int h = FontCellHeight(labelFont);
+    const int h = labelFont.CellHeight();
     const int top = m_rcTitle.bottom + 1;
     m_rcPatient = TrendRect { page.left + 10, top, page.right - 10, top + 5 * h + 3 };
     DrawLineTo(dc, page.left + 10, m_rcPatient.bottom + 5, page.right - 10, m_rcPatient.bottom + 5);
 }
 
-void CTZ418TableView::DrawPatientLabels(QPainter& dc, int pageWidth, int genderChars, int ageChars)
+void CTZ418TableView::DrawPatientLabels(
+    QPainter& dc, const PageFont& font, int pageWidth, int genderChars, int ageChars)
 {
     const TrendRect& p = m_rcPatient;
-    const int h = FontCellHeight(dc.font());
-    const int a = AverageCharWidth(dc);
+    const int h = font.CellHeight();
+    const int a = font.AverageCharWidth();
     const int left10 = p.left + 10;
     const int left36 = p.left + Percent(pageWidth, 36);
     const int left62 = p.left + Percent(pageWidth, 62);
@@ -77,16 +71,16 @@ void CTZ418TableView::DrawPatientLabels(QPainter& dc, int pageWidth, int genderC
         { LoadStringRes(trend_text::kNote1), left10, line(5), left10 + Percent(pageWidth, 39) },
         { LoadStringRes(trend_text::kNote2), left46, line(5), p.right - 10 },
     };
-    DrawLines(dc, labels, h, kTextPlain);
+    DrawLines(dc, font, labels, kTextPlain);
 }
 
-CTZ418TableView::PatientValueLines CTZ418TableView::ValueLines(const QPainter& dc, int pageWidth) const
+CTZ418TableView::PatientValueLines CTZ418TableView::ValueLines(const PageFont& font, int pageWidth) const
 {
     const TrendRect& p = m_rcPatient;
     PatientValueLines lines {};
-    lines.h = FontCellHeight(dc.font());
-    lines.a = AverageCharWidth(dc);
-    lines.m = MaxCharWidth(dc);
+    lines.h = font.CellHeight();
+    lines.a = font.AverageCharWidth();
+    lines.m = font.MaxCharWidth();
     lines.line2 = p.top + lines.h + 2;
     lines.line3 = lines.line2 + lines.h;
     lines.line4 = lines.line3 + lines.h + 3;
@@ -100,16 +94,14 @@ void CTZ418TableView::DrawTableHeader(QPainter& dc)
 {
     const TrendRect& c = m_rcClient;
     const int w = c.Width();
-    FontScope labelFont(dc, m_fontLabel);
     DrawTitleAndPatientBlock(dc, c, m_fontLabel);
-    DrawPatientLabels(dc, w, 8, 5);
+    DrawPatientLabels(dc, m_fontLabel, w, 8, 5);
 
     const TrendRect& p = m_rcPatient;
     const PatientRecord& patient = g_CurPatient;
     const int shownUnits = ShownUnitSystem();
     {
-        FontScope font(dc, m_fontText);
-        const auto [h, a, m, line2, line3, line4, line5, left36, left62] = ValueLines(dc, w);
+        const auto [h, a, m, line2, line3, line4, line5, left36, left62] = ValueLines(m_fontText, w);
         const int note2Left = p.left + Percent(w, 46) + 60;
         const TextCell values[] = {
             { FieldText(patient.name), p.left + 70, line2, p.left + 70 + 30 * m },
@@ -124,7 +116,7 @@ void CTZ418TableView::DrawTableHeader(QPainter& dc)
             { FieldText(patient.note1), p.left + 70, line5, p.left + 70 + Percent(w, 39) },
             { FieldText(patient.note2), note2Left, line5, p.right - 10 },
         };
-        DrawLines(dc, values, h, kCellText);
+        DrawLines(dc, m_fontText, values, kCellText);
     }
 
     m_rcDates = TrendRect { c.left + 10, p.bottom + 5, c.right - 10, p.bottom + 45 };
@@ -133,7 +125,7 @@ void CTZ418TableView::DrawTableHeader(QPainter& dc)
     const int left48 = d.left + Percent(w, 48);
     const int left73 = d.left + Percent(w, 73);
     {
-        const int h = FontCellHeight(m_fontLabel);
+        const int h = m_fontLabel.CellHeight();
         const int line1 = d.top + 5;
         const TextCell labels[] = {
             { LoadStringRes(trend_text::kStartDate), d.left + 10, line1, d.right },
@@ -142,10 +134,9 @@ void CTZ418TableView::DrawTableHeader(QPainter& dc)
             { LoadStringRes(trend_text::kEndTime), left73, line1, d.right },
             { LoadStringRes(trend_text::kComments), d.left + 10, line1 + h, d.right },
         };
-        DrawLines(dc, labels, h, kCellText);
+        DrawLines(dc, m_fontLabel, labels, kCellText);
     }
-    FontScope font(dc, m_fontText);
-    const int h = FontCellHeight(m_fontText);
+    const int h = m_fontText.CellHeight();
     const int line1 = d.top + 5;
     // An empty recording has no first or last sample: its start and end stay blank.
     QString startDate, startTime, endDate, endTime;
@@ -164,7 +155,7 @@ void CTZ418TableView::DrawTableHeader(QPainter& dc)
         { endTime, left73 + 108, line1, d.right },
         { FieldText(patient.comments), d.left + 130, line1 + h + 1, d.right },
     };
-    DrawLines(dc, values, h, kCellText);
+    DrawLines(dc, m_fontText, values, kCellText);
 }
 
 void CTZ418TableView::DrawTableGrid(QPainter& dc)
@@ -172,7 +163,6 @@ void CTZ418TableView::DrawTableGrid(QPainter& dc)
     const TrendRect& c = m_rcClient;
     m_rcTable = TrendRect { c.left + 10, m_rcDates.bottom, c.right - 10, c.bottom };
     const TrendRect& g = m_rcTable;
-    FontScope font(dc, m_fontLabel);
     const int half = g.Width() / 2;
     const int col = half / 5;
     const int r = BandCount(g.Height());
@@ -198,8 +188,8 @@ void CTZ418TableView::DrawTableGrid(QPainter& dc)
         DrawLineTo(dc, x0, bandTop(r), groupRight, bandTop(r));
         for (int cell = 0; cell < 5; ++cell) {
             const int left = x0 + cell * col;
-            DrawTextInCell(
-                dc, headings[cell], TrendRect { left, bandTop(1), left + col, bandTop(2) }, kCentredText);
+            DrawTextInCell(dc, m_fontLabel, headings[cell],
+                TrendRect { left, bandTop(1), left + col, bandTop(2) }, kCentredText);
         }
     }
 }
@@ -207,7 +197,6 @@ void CTZ418TableView::DrawTableGrid(QPainter& dc)
 void CTZ418TableView::DrawTableRows(QPainter& dc)
 {
     const TrendRect& g = m_rcTable;
-    FontScope font(dc, m_fontRow);
     const int half = g.Width() / 2;
     const int col = half / 5;
     const int r = BandCount(g.Height());
@@ -228,8 +217,8 @@ void CTZ418TableView::DrawTableRows(QPainter& dc)
             const int top = g.top + kTableBandHeight * band;
             for (int cell = 0; cell < 5; ++cell) {
                 const int left = x0 + cell * col;
-                DrawTextInCell(dc, texts[cell], TrendRect { left, top, left + col, top + kTableBandHeight },
-                    kCentredText);
+                DrawTextInCell(dc, m_fontRow, texts[cell],
+                    TrendRect { left, top, left + col, top + kTableBandHeight }, kCentredText);
             }
         }
     }

@@ -14,12 +14,12 @@
 
 CTZ418TableView::CTZ418TableView(QWidget* parent)
     : CView(parent)
-    , m_fontTitle(FontForCellHeight(25, 700, true))
-    , m_fontLabel(FontForCellHeight(18, 700, false))
-    , m_fontText(FontForCellHeight(18, 0, false))
-    , m_fontRow(FontForCellHeight(16, 0, false))
-    , m_fontSmallLabel(FontForCellHeight(14, 700, false))
-    , m_fontSmallText(FontForCellHeight(13, 0, false))
+    , m_fontTitle(25, 700, true)
+    , m_fontLabel(18, 700, false)
+    , m_fontText(18, 0, false)
+    , m_fontRow(16, 0, false)
+    , m_fontSmallLabel(14, 700, false)
+    , m_fontSmallText(13, 0, false)
 {
     // The page bitmap covers the whole client: nothing is erased before a paint.
     setAttribute(Qt::WA_OpaquePaintEvent);

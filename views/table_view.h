@@ -96,12 +96,12 @@ public:
     void DrawEventCell(QPainter& dc, int row, int column, int width, const QString& text);
     void DrawGraphicSummary(QPainter& dc);
 
-    QFont m_fontTitle;
-    QFont m_fontLabel;
-    QFont m_fontText;
-    QFont m_fontRow;
-    QFont m_fontSmallLabel;
-    QFont m_fontSmallText;
+    PageFont m_fontTitle;
+    PageFont m_fontLabel;
+    PageFont m_fontText;
+    PageFont m_fontRow;
+    PageFont m_fontSmallLabel;
+    PageFont m_fontSmallText;
     TrendRect m_rcClient;
     TrendRect m_rcPage;
     TrendRect m_rcTitle;
@@ -125,13 +125,13 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
 
 private:
-    // Metrics of the selected value font and the lines of the patient block's values.
+    // Metrics of the value font and the lines of the patient block's values.
     struct PatientValueLines {
         int h, a, m; // cell height, average and widest character of the value font
         int line2, line3, line4, line5; // tops of the value lines
         int left36, left62; // the gender and age columns
     };
-    PatientValueLines ValueLines(const QPainter& dc, int pageWidth) const;
+    PatientValueLines ValueLines(const PageFont& font, int pageWidth) const;
     static int DisplayMode();
     void PostPageInfo(long long page, long long pageCount) const;
     // Screen paint of each mode; true when the page bitmap is to be copied to the screen.
@@ -141,10 +141,10 @@ private:
     void PrintPage(QPainter& target);
     void PaintAnalysisPage();
     // The title band and the rules of the patient block, shared by both pages' headers.
-    void DrawTitleAndPatientBlock(QPainter& dc, const TrendRect& page, const QFont& labelFont);
-    // The labels of the patient block; genderChars and ageChars: label widths in average
+    void DrawTitleAndPatientBlock(QPainter& dc, const TrendRect& page, const PageFont& labelFont);
+    // The labels of the patient block in font; genderChars and ageChars: label widths in average
     // characters.
-    void DrawPatientLabels(QPainter& dc, int pageWidth, int genderChars, int ageChars);
+    void DrawPatientLabels(QPainter& dc, const PageFont& font, int pageWidth, int genderChars, int ageChars);
     void DrawChannelChart(QPainter& dc, int channel, int top, int chartHeight, int decimation);
     void DrawEventMarks(QPainter& dc, const EventNode* head, int bandTop, int bandBottom, int decimation);
     void DrawTimeAxis(QPainter& dc, int y, int chartWidth, int decimation);

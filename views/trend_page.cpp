@@ -16,10 +16,10 @@ constexpr unsigned kCentredText = kTextSingleLine | kTextVCenter | kTextCenter;
 const QString kDateWidthSample = QStringLiteral("2011/12/12");
 const QString kTimeWidthSample = QStringLiteral("23:56:00");
 
-// A one-line cell from x to right whose height is the selected font's line.
-TrendRect LineCell(const QPainter& dc, int x, int top, int right)
+// A one-line cell from x to right whose height is the font's cell.
+TrendRect LineCell(const PageFont& font, int x, int top, int right)
 {
-    return TrendRect { x, top, right, top + FontCellHeight(dc.font()) };
+    return TrendRect { x, top, right, top + font.CellHeight() };
 }
 
 int WidthIn(QPainter& dc, const QFont& font, const QString& text)
@@ -88,8 +88,8 @@ void CTZ418TrendView::DrawTrendHeader(QPainter& dc)
 
     const int y1 = box.top + Percent(b, 16);
     {
-        FontScope font(dc, m_fontTitle);
-        DrawTextInCell(dc, g_strReportTitle, TrendRect { box.left + 10, box.top, box.right, y1 }, kCellText);
+        DrawTextInCell(dc, m_fontTitle, g_strReportTitle, TrendRect { box.left + 10, box.top, box.right, y1 },
+            kCellText);
     }
     {
         PenScope pen(dc, SolidPen(kTrendTitleRuleColor));
@@ -103,8 +103,7 @@ void CTZ418TrendView::DrawTrendHeader(QPainter& dc)
     const int left36 = box.left + 10 + Percent(width, 36);
     const int left62 = box.left + Percent(width, 62);
     {
-        FontScope font(dc, m_fontCaption);
-        const int a = AverageCharWidth(dc);
+        const int a = m_fontCaption.AverageCharWidth();
         struct Label {
             int row;
             QString text;
@@ -125,8 +124,8 @@ void CTZ418TrendView::DrawTrendHeader(QPainter& dc)
         };
         for (const Label& label : labels) {
             const int top = y1 + 1 + label.row * rowHeight;
-            DrawTextInCell(
-                dc, label.text, TrendRect { label.left, top, label.right, top + rowHeight }, kTextPlain);
+            DrawTextInCell(dc, m_fontCaption, label.text,
+                TrendRect { label.left, top, label.right, top + rowHeight }, kTextPlain);
         }
     }
 
@@ -136,8 +135,7 @@ void CTZ418TrendView::DrawTrendHeader(QPainter& dc)
     const int notesTop = physicianTop + rowHeight;
     const int notesBottom = notesTop + Percent(b, 10);
     {
-        FontScope font(dc, m_fontValue);
-        const int a = AverageCharWidth(dc);
+        const int a = m_fontValue.AverageCharWidth();
         const PatientRecord& patient = g_CurPatient;
         const int shownUnits = ShownUnitSystem();
         const int heightLeft = box.left + Percent(width, 36) + 75;
@@ -167,14 +165,13 @@ void CTZ418TrendView::DrawTrendHeader(QPainter& dc)
                 notesBottom },
         };
         for (const Value& value : values)
-            DrawTextInCell(
-                dc, value.text, TrendRect { value.left, value.top, value.right, value.bottom }, kCellText);
+            DrawTextInCell(dc, m_fontValue, value.text,
+                TrendRect { value.left, value.top, value.right, value.bottom }, kCellText);
     }
 
     const int dateTop = notesBottom + Percent(b, 3);
     const int dateBottom = dateTop + Percent(b, 10);
     {
-        FontScope font(dc, m_fontCaption);
         const std::pair<int, int> dateLabels[] = {
             { trend_text::kStartDate, left10 },
             { trend_text::kStartTime, left10 + Percent(width, 24) },
@@ -182,13 +179,12 @@ void CTZ418TrendView::DrawTrendHeader(QPainter& dc)
             { trend_text::kEndTime, box.left + Percent(width, 73) },
         };
         for (const auto& [id, left] : dateLabels)
-            DrawTextInCell(
-                dc, LoadStringRes(id), TrendRect { left, dateTop, box.right, dateBottom }, kCellText);
-        DrawTextInCell(dc, LoadStringRes(trend_text::kComments),
+            DrawTextInCell(dc, m_fontCaption, LoadStringRes(id),
+                TrendRect { left, dateTop, box.right, dateBottom }, kCellText);
+        DrawTextInCell(dc, m_fontCaption, LoadStringRes(trend_text::kComments),
             TrendRect { left10, dateBottom, box.right, b - 2 }, kCellText);
     }
     {
-        FontScope font(dc, m_fontValue);
         // An empty recording has no first or last sample: its start and end stay blank.
         QString startDate, startTime, endDate, endTime;
         if (const int sampleCount = RecordedSamples(); sampleCount > 0) {
@@ -208,8 +204,9 @@ void CTZ418TrendView::DrawTrendHeader(QPainter& dc)
             { endTime, box.left + Percent(width, 73) + 118 },
         };
         for (const auto& [text, left] : dateValues)
-            DrawTextInCell(dc, text, TrendRect { left, valueTop, box.right, valueBottom }, kCellText);
-        DrawTextInCell(dc, FieldText(g_CurPatient.comments),
+            DrawTextInCell(
+                dc, m_fontValue, text, TrendRect { left, valueTop, box.right, valueBottom }, kCellText);
+        DrawTextInCell(dc, m_fontValue, FieldText(g_CurPatient.comments),
             TrendRect { box.left + 140, Percent(b, 85) + 1, box.right, b - 2 }, kCellText);
     }
 }
@@ -217,7 +214,6 @@ void CTZ418TrendView::DrawTrendHeader(QPainter& dc)
 void CTZ418TrendView::DrawTimeAxis(
     QPainter& dc, int x0, int bottom, int oddTick, int evenTick, int labelTop, int labelBottom)
 {
-    FontScope font(dc, m_fontAxis);
     const int minutes = m_nSamplesPerPage / 60;
     const qint64 firstSample = FirstSampleOfPage();
     for (int n = 1; n <= 2 * minutes; ++n) {
@@ -229,7 +225,7 @@ void CTZ418TrendView::DrawTimeAxis(
         DrawLineTo(dc, x, bottom, x, bottom + evenTick);
         const qint64 index = firstSample + 30 * n;
         if (index < RecordedSamples())
-            DrawTextInCell(dc, TrendTimeText(g_Samples[index]),
+            DrawTextInCell(dc, m_fontAxis, TrendTimeText(g_Samples[index]),
                 TrendRect { x - 25, bottom + labelTop, x + 25, bottom + labelBottom }, kCentredText);
     }
 }
@@ -254,7 +250,6 @@ void CTZ418TrendView::DrawSpO2Panel(QPainter& dc)
     const int dateWidth = WidthIn(dc, m_fontValue, kDateWidthSample);
     const int shift = std::max(0, Percent(width, 29) + 110 + dateWidth - Percent(width, 53) + 90);
     {
-        FontScope font(dc, m_fontCaption);
         const std::pair<QString, int> captions[] = {
             { LoadStringRes(trend_text::kSpO2Caption), panel.left + 10 },
             { LoadStringRes(trend_text::kRecordDate), panel.left + 10 + Percent(width, 29) - 80 },
@@ -262,18 +257,18 @@ void CTZ418TrendView::DrawSpO2Panel(QPainter& dc)
             { QStringLiteral("SpO2 : "), panel.left + Percent(width, 78) + 10 },
         };
         for (const auto& [text, left] : captions)
-            DrawTextInCell(
-                dc, text, TrendRect { left, captionTop, panel.right, captionBottom }, kTextSingleLine);
+            DrawTextInCell(dc, m_fontCaption, text,
+                TrendRect { left, captionTop, panel.right, captionBottom }, kTextSingleLine);
     }
     {
-        FontScope font(dc, m_fontValue);
         const std::pair<const QString&, int> readout[] = {
             { m_strDate, panel.left + Percent(width, 29) + 110 },
             { m_strTime, panel.left + Percent(width, 53) + 115 + shift },
             { m_strSpO2, panel.left + Percent(width, 78) + 65 },
         };
         for (const auto& [text, left] : readout)
-            DrawTextInCell(dc, text, LineCell(dc, left, captionTop, panel.right), kTextSingleLine);
+            DrawTextInCell(
+                dc, m_fontValue, text, LineCell(m_fontValue, left, captionTop, panel.right), kTextSingleLine);
     }
 
     const int x0 = panel.left + 60;
@@ -283,7 +278,6 @@ void CTZ418TrendView::DrawSpO2Panel(QPainter& dc)
 
     const int step = chartHeight / 5;
     {
-        FontScope font(dc, m_fontValue);
         for (int i = 0; i <= 5; ++i) {
             const int y = top + i * step;
             const int tickY = i == 5 ? bottom : y;
@@ -292,7 +286,7 @@ void CTZ418TrendView::DrawSpO2Panel(QPainter& dc)
                 for (int k = 1; 20 * k < s + 16 && k <= s - 31; ++k)
                     DrawDash(dc, x0 + 20 * k, y);
             }
-            DrawTextInCell(dc, QString::number((5 - i) * 20),
+            DrawTextInCell(dc, m_fontValue, QString::number((5 - i) * 20),
                 TrendRect { panel.left + 10, y - 10, panel.left + 45, y + 10 }, kCentredText);
         }
     }
@@ -317,7 +311,7 @@ void CTZ418TrendView::DrawPulsePanel(QPainter& dc)
     const int captionTop = panel.top + Percent(panelHeight, 6);
     struct Item {
         QString text;
-        const QFont* font;
+        const PageFont* font;
         int advance; // measured width plus gap; the last item needs none
     };
     const int dateAdvance = WidthIn(dc, m_fontValue, kDateWidthSample) + 50;
@@ -337,8 +331,8 @@ void CTZ418TrendView::DrawPulsePanel(QPainter& dc)
     };
     int x = panel.left + Percent(panelHeight, 6);
     for (const Item& item : items) {
-        FontScope font(dc, *item.font);
-        DrawTextInCell(dc, item.text, LineCell(dc, x, captionTop, panel.right), kTextSingleLine);
+        DrawTextInCell(
+            dc, *item.font, item.text, LineCell(*item.font, x, captionTop, panel.right), kTextSingleLine);
         x += item.advance;
     }
 
@@ -349,13 +343,12 @@ void CTZ418TrendView::DrawPulsePanel(QPainter& dc)
 
     const int step = chartHeight / 6;
     {
-        FontScope font(dc, m_fontValue);
         for (int i = 0; i <= 6; ++i) {
             const int y = i == 6 ? bottom : top + i * step;
             const int tickLeft = panel.left + (i == 2 || i == 4 ? 55 : 45);
             DrawLineTo(dc, tickLeft, y, x0, y);
             const int halfCell = Percent(panelHeight, 5);
-            DrawTextInCell(dc, QString::number((6 - i) * 50),
+            DrawTextInCell(dc, m_fontValue, QString::number((6 - i) * 50),
                 TrendRect { panel.left + 10, y - halfCell, panel.left + 45, y + halfCell }, kCentredText);
             if (i < 6) {
                 for (int j = 1; (chartHeight * j) / 6 + 4 < s + step && j <= s - 31; ++j)

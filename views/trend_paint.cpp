@@ -1,42 +1,35 @@
 #include "views/trend_paint.h"
 
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
 
-void DrawTextInCell(QPainter& painter, const QString& text, const TrendRect& cell, unsigned format)
+void DrawTextInCell(
+    QPainter& painter, const PageFont& font, const QString& text, const TrendRect& cell, unsigned format)
 {
     if (cell.IsEmpty() || text.isEmpty())
         return;
-    const QFont font = painter.font();
     int x = cell.left;
     if (format & kTextCenter)
         x = cell.left + (cell.Width() - QFontMetrics(font).horizontalAdvance(text)) / 2;
     int y = cell.top;
     if ((format & kTextSingleLine) && (format & kTextVCenter))
-        y = cell.top + (cell.Height() - FontCellHeight(font)) / 2;
+        y = cell.top + (cell.Height() - font.CellHeight()) / 2;
 
     painter.save();
     painter.setClipRect(cell.ToQRect());
+    painter.setFont(font);
     painter.setPen(SolidPen(Qt::black));
     painter.setBackgroundMode(Qt::TransparentMode);
-    painter.drawText(QPoint(x, y + qRound(QFontMetricsF(font).ascent())), text);
+    painter.drawText(QPoint(x, y + font.Ascent()), text);
     painter.restore();
 }
 
 int TextWidth(const QPainter& painter, const QString& text)
 {
     return QFontMetrics(painter.font()).horizontalAdvance(text);
-}
-
-int AverageCharWidth(const QPainter& painter)
-{
-    return QFontMetrics(painter.font()).averageCharWidth();
-}
-
-int MaxCharWidth(const QPainter& painter)
-{
-    return QFontMetrics(painter.font()).maxWidth();
 }
 
 void FillRect(QPainter& painter, const TrendRect& rect, const QColor& color)
@@ -121,10 +114,53 @@ QImage NewPageBitmap(int width, int height)
     return QImage(width, height, QImage::Format_RGB32);
 }
 
-int FontCellHeight(const QFont& font)
+namespace {
+// A size at which the face's advances and extents are its design units.
+constexpr int kDesignPixels = 2048;
+
+// The face at the design size: glyph advances there are whole design units.
+QFont DesignFace(const QFont& font)
 {
-    const QFontMetricsF metrics(font);
-    return qRound(metrics.ascent() + metrics.descent());
+    QFont design(font);
+    design.setPixelSize(kDesignPixels);
+    return design;
+}
+
+// The ascent plus the descent of a face: the cell of a font whose height is given as positive.
+double CellOf(const QFontMetricsF& metrics)
+{
+    return metrics.ascent() + metrics.descent();
+}
+
+// The classic average character width: the lower-case letters and the space, weighted by how
+// often they occur in text (per thousand).
+double WeightedAverageAdvance(const QFontMetricsF& metrics)
+{
+    static constexpr int kLetterWeights[26] = { 64, 14, 27, 35, 100, 20, 14, 42, 63, 3, 6, 35, 20, 56, 56, 17,
+        4, 49, 56, 71, 31, 10, 18, 3, 18, 2 };
+    constexpr int kSpaceWeight = 166;
+    double sum = kSpaceWeight * metrics.horizontalAdvance(QLatin1Char(' '));
+    for (int i = 0; i < 26; ++i)
+        sum += kLetterWeights[i] * metrics.horizontalAdvance(QLatin1Char(static_cast<char>('a' + i)));
+    return sum / 1000.0;
+}
+
+// A design figure of the face scaled to the cell height and rounded to whole pixels.
+int ScaledToCell(double designFigure, double designCell, int cellHeight)
+{
+    return designCell > 0 ? qRound(designFigure * cellHeight / designCell) : 0;
+}
+} // namespace
+
+PageFont::PageFont(int cellHeight, int weight, bool italic)
+    : QFont(FontForCellHeight(cellHeight, weight, italic))
+    , m_cellHeight(cellHeight)
+{
+    const QFontMetricsF design(DesignFace(*this));
+    const double designCell = CellOf(design);
+    m_ascent = ScaledToCell(design.ascent(), designCell, cellHeight);
+    m_averageCharWidth = ScaledToCell(WeightedAverageAdvance(design), designCell, cellHeight);
+    m_maxCharWidth = ScaledToCell(design.maxWidth(), designCell, cellHeight);
 }
 
 QFont FontForCellHeight(int cellHeight, int weight, bool italic)
@@ -137,10 +173,8 @@ QFont FontForCellHeight(int cellHeight, int weight, bool italic)
     font.setItalic(italic);
     font.setKerning(false);
 
-    // The face's cell in em units, measured at a large size, gives the em size of the cell.
-    constexpr int kLargePixels = 1000;
-    font.setPixelSize(kLargePixels);
-    const double cellPerEm = FontCellHeight(font) / static_cast<double>(kLargePixels);
+    // The face's cell in em units, measured at the design size, gives the em size of the cell.
+    const double cellPerEm = CellOf(QFontMetricsF(DesignFace(font))) / kDesignPixels;
     font.setPixelSize(std::max(1, qRound(cellHeight / (cellPerEm > 0 ? cellPerEm : 1.0))));
     return font;
 }

@@ -44,12 +44,35 @@ enum TextFormat : unsigned {
     kTextCenter = 1u << 2, // centred between left and right
 };
 
-// Draws one line of text in the painter's font, black, on a transparent background.
-void DrawTextInCell(QPainter& painter, const QString& text, const TrendRect& cell, unsigned format);
+// A font of the pages as the program creates it: the page face ("Arial", drawn with its metric
+// twin) with a positive cell height. The glyphs are drawn at the whole pixel size nearest that
+// cell, but every layout step takes the face's metrics at the cell height itself: h is the cell
+// height as given, a the classic average character width (the weighted average of the lower-case
+// letters and the space), m the widest advance, each scaled from the face's own design figures
+// and rounded to whole pixels.
+class PageFont : public QFont {
+public:
+    // weight: 0 default, 700 bold.
+    PageFont(int cellHeight, int weight, bool italic);
+
+    int CellHeight() const { return m_cellHeight; } // h
+    int Ascent() const { return m_ascent; } // the baseline's distance below the cell's top
+    int AverageCharWidth() const { return m_averageCharWidth; } // a
+    int MaxCharWidth() const { return m_maxCharWidth; } // m
+
+private:
+    int m_cellHeight;
+    int m_ascent;
+    int m_averageCharWidth;
+    int m_maxCharWidth;
+};
+
+// Draws one line of text in font, black, on a transparent background; a vertically centred text
+// is centred by the font's cell height.
+void DrawTextInCell(
+    QPainter& painter, const PageFont& font, const QString& text, const TrendRect& cell, unsigned format);
 // Width of a text in the painter's font.
 int TextWidth(const QPainter& painter, const QString& text);
-// Average character width of the painter's font.
-int AverageCharWidth(const QPainter& painter);
 
 void FillRect(QPainter& painter, const TrendRect& rect, const QColor& color);
 // The thin raised border of a box: light top and left, dark bottom and right, one pixel wide.
@@ -95,10 +118,6 @@ private:
 // The page bitmap of one paint.
 QImage NewPageBitmap(int width, int height);
 
-// The cell height of a font: its ascent plus its descent, rounded to whole pixels.
-int FontCellHeight(const QFont& font);
-// The page face ("Arial", drawn with its metric twin) at the size whose cell height is
-// cellHeight. weight: 0 default, 700 bold.
+// The page face ("Arial", drawn with its metric twin) at the whole pixel size whose cell comes
+// nearest cellHeight. weight: 0 default, 700 bold.
 QFont FontForCellHeight(int cellHeight, int weight, bool italic);
-// Widest character of the painter's font.
-int MaxCharWidth(const QPainter& painter);

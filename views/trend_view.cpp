@@ -38,10 +38,10 @@ QString TrendTimeText(const SampleRecord& sample)
 
 CTZ418TrendView::CTZ418TrendView(QWidget* parent)
     : CView(parent)
-    , m_fontTitle(FontForCellHeight(25, 700, true))
-    , m_fontCaption(FontForCellHeight(19, 700, false))
-    , m_fontValue(FontForCellHeight(18, 0, false))
-    , m_fontAxis(FontForCellHeight(13, 0, false))
+    , m_fontTitle(25, 700, true)
+    , m_fontCaption(19, 700, false)
+    , m_fontValue(18, 0, false)
+    , m_fontAxis(13, 0, false)
 {
     // The page bitmap covers the whole client: nothing is erased before a paint.
     setAttribute(Qt::WA_OpaquePaintEvent);

@@ -114,10 +114,10 @@ public:
     void DrawCursorArrow(QPainter& dc, int x, int y, int below, int length);
 
     int m_nSamplesPerPage = 900;
-    QFont m_fontTitle;
-    QFont m_fontCaption;
-    QFont m_fontValue;
-    QFont m_fontAxis;
+    PageFont m_fontTitle;
+    PageFont m_fontCaption;
+    PageFont m_fontValue;
+    PageFont m_fontAxis;
     TrendRect m_rcClient;
     TrendRect m_rcHeader;
     TrendRect m_rcSpO2Panel;

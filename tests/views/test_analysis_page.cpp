@@ -11,20 +11,24 @@ namespace {
 const QColor kWhite(255, 255, 255);
 const QColor kBlack(0, 0, 0);
 
-// At 1000 x 700 the header ends at y 164: the event table's box runs from (20, 174) to
-// (990, 690), half 485, so w1 247, w2 291 and w3 194; the summary's charts are 95 pixels high,
-// SpO2 from y 416 to 511 with its event band at 519 to 523, pulse rate from 558 to 653 with its
-// band at 661 to 665; the time axis lies at y 674, and the charts run from x 40 to 990.
+// At 1000 x 700 the title band ends at 25 x 1.6 = 40 and the patient block, five lines of the
+// 14-pixel label font, at 41 + 70 + 3 = 114, so the dates block runs from 119 to 159: the event
+// table's box runs from (20, 169) to (990, 690), half 485, so w1 247, w2 291 and w3 194. The
+// summary starts at 159 + 213 = 372, its charts at y1 = 411 over H = 279 rows: charts 97 pixels
+// high (35 %), gap 8, bands 5, the pulse chart 145 lower; SpO2 from y 411 to 508 with its event
+// band at 516 to 520, pulse rate from 556 to 653 with its band at 661 to 665; the time axis lies
+// at 556 + 110 + 8 = 674, and the charts run from x 40 to 990.
 constexpr int kWidth = 1000;
 constexpr int kHeight = 700;
 constexpr int kBoxLeft = 20;
-constexpr int kBoxTop = 174;
+constexpr int kBoxTop = 169;
 constexpr int kChartLeft = 40;
-constexpr int kSpO2Top = 416;
-constexpr int kSpO2Bottom = 511;
-constexpr int kSpO2BandTop = 519;
-constexpr int kPulseTop = 558;
-constexpr int kPulseBottom = 653;
+constexpr int kChartHeight = 97;
+constexpr int kSpO2Top = 411;
+constexpr int kSpO2Bottom = kSpO2Top + kChartHeight;
+constexpr int kSpO2BandTop = 516;
+constexpr int kPulseTop = 556;
+constexpr int kPulseBottom = kPulseTop + kChartHeight;
 constexpr int kPulseBandTop = 661;
 constexpr int kAxisY = 674;
 
@@ -51,7 +55,7 @@ protected:
         g_CurPatient = PatientRecord {};
     }
 
-    void ExpectText(const QImage& page, const QFont& font, const QString& text, const TrendRect& line)
+    void ExpectText(const QImage& page, const PageFont& font, const QString& text, const TrendRect& line)
     {
         EXPECT_EQ(PixelsOf(page, line), ExpectedTextPixels(font, text, line, kTextSingleLine, kWhite, line))
             << "\"" << text.toStdString() << "\" at " << line.left << ", " << line.top;
@@ -75,9 +79,9 @@ TEST_F(AnalysisPage, EventTableShowsTheResultsOfTheLastRun)
     ASSERT_EQ(frame.m_nPulseEventCount, 1);
     TableHarness harness(kWidth, kHeight, 3, &frame);
     const QImage page = harness.Paint();
-    EXPECT_EQ(harness.View().m_rcDates, (TrendRect { 10, 124, 990, 164 }));
-    const QFont& label = harness.View().m_fontSmallLabel;
-    const QFont& text = harness.View().m_fontSmallText;
+    EXPECT_EQ(harness.View().m_rcDates, (TrendRect { 10, 119, 990, 159 }));
+    const PageFont& label = harness.View().m_fontSmallLabel;
+    const PageFont& text = harness.View().m_fontSmallText;
 
     struct Cell {
         int row;
@@ -144,7 +148,7 @@ TEST_F(AnalysisPage, RuleSentencesFollowTheSettingsAndTheTableTheLastRun)
     Store(kPulseEventSetting, 9);
     TableHarness harness(kWidth, kHeight, 3, &frame);
     const QImage page = harness.Paint();
-    const QFont& text = harness.View().m_fontSmallText;
+    const PageFont& text = harness.View().m_fontSmallText;
 
     ExpectText(page, text, LoadStringRes(206) + " 7" + LoadStringRes(207),
         { kBoxLeft, kBoxTop + 169, 990, kBoxTop + 183 });
@@ -164,7 +168,7 @@ TEST_F(AnalysisPage, ValuesArePlottedOnTheirScalesAndClampedAtTheLimits)
     };
     const Segment segments[] = {
         { 100, kSpO2Top, 180, kPulseTop },
-        { 85, kSpO2Top + 15 * 95 / 30, 110, kPulseTop + 70 * 95 / 140 },
+        { 85, kSpO2Top + 15 * kChartHeight / 30, 110, kPulseTop + 70 * kChartHeight / 140 },
         { 70, kSpO2Bottom, 40, kPulseBottom },
         { 50, kSpO2Bottom, 30, kPulseBottom },
         { 127, kSpO2Top, 250, kPulseTop },
@@ -186,10 +190,10 @@ TEST_F(AnalysisPage, ValuesArePlottedOnTheirScalesAndClampedAtTheLimits)
             << "pulse rate " << segments[s].pulseRate;
     }
     // The curves end with the recording.
-    EXPECT_FALSE(
-        AnyPixelOf(page, QRect(kChartLeft + 5 * kSegment + 2, kSpO2Top, 400, 96), kAnalysisSpO2Color));
-    EXPECT_FALSE(
-        AnyPixelOf(page, QRect(kChartLeft + 5 * kSegment + 2, kPulseTop, 400, 96), kAnalysisPulseColor));
+    EXPECT_FALSE(AnyPixelOf(
+        page, QRect(kChartLeft + 5 * kSegment + 2, kSpO2Top, 400, kChartHeight + 1), kAnalysisSpO2Color));
+    EXPECT_FALSE(AnyPixelOf(
+        page, QRect(kChartLeft + 5 * kSegment + 2, kPulseTop, 400, kChartHeight + 1), kAnalysisPulseColor));
 
     struct Spot {
         int x;
@@ -237,7 +241,7 @@ TEST_F(AnalysisPage, TimeLabelsStandUnderTheOddTicksWithinTheRecording)
     frame.ComputeAnalysis();
     TableHarness harness(kWidth, kHeight, 3, &frame);
     const QImage page = harness.Paint();
-    const QFont& text = harness.View().m_fontSmallText;
+    const PageFont& text = harness.View().m_fontSmallText;
 
     // Below the ticks: tick m at x 40 + 95 m shows sample 95 m while that is in the recording.
     const auto labelPixels = [&](int m) {
@@ -271,9 +275,10 @@ TEST_F(AnalysisPage, ALongRecordingIsDecimatedAndStopsAtTheChartsRightEdge)
     // which starts beyond the right edge, gives no mark.
     EXPECT_EQ(frame.m_nSpO2EventCount, 1);
     EXPECT_FALSE(AnyPixelOf(page, QRect(0, kSpO2BandTop, kNarrow, 5), kAnalysisSpO2Color));
-    EXPECT_FALSE(AnyPixelOf(page, QRect(kChartLeft, kSpO2Top + 1, 301, 94), kAnalysisSpO2Color));
+    EXPECT_FALSE(
+        AnyPixelOf(page, QRect(kChartLeft, kSpO2Top + 1, 301, kChartHeight - 1), kAnalysisSpO2Color));
 
-    const QFont& text = harness.View().m_fontSmallText;
+    const PageFont& text = harness.View().m_fontSmallText;
     const TrendRect cell { 310 - 25, kAxisY + 1, 310 + 25, 691 };
     const TrendRect below { cell.left, kAxisY + 5, cell.right, cell.bottom };
     EXPECT_EQ(PixelsOf(page, below),

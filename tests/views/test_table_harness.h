@@ -67,15 +67,14 @@ private:
 
 // The pixels of region (page coordinates) inside cell, as text drawn in cell on a plain
 // background shows them.
-inline QImage ExpectedTextPixels(const QFont& font, const QString& text, const TrendRect& cell,
+inline QImage ExpectedTextPixels(const PageFont& font, const QString& text, const TrendRect& cell,
     unsigned format, const QColor& background, const TrendRect& region)
 {
     QImage image = NewPageBitmap(cell.Width(), cell.Height());
     image.fill(background);
     {
         QPainter painter(&image);
-        painter.setFont(font);
-        DrawTextInCell(painter, text, TrendRect { 0, 0, cell.Width(), cell.Height() }, format);
+        DrawTextInCell(painter, font, text, TrendRect { 0, 0, cell.Width(), cell.Height() }, format);
     }
     return image.copy(region.left - cell.left, region.top - cell.top, region.Width(), region.Height());
 }

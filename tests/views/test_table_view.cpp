@@ -39,7 +39,7 @@ TrendRect Inside(const TrendRect& cell)
 }
 
 void ExpectCellText(
-    const QImage& page, const QFont& font, const QString& text, int group, int band, int column)
+    const QImage& page, const PageFont& font, const QString& text, int group, int band, int column)
 {
     const TrendRect cell = Cell(group, band, column);
     EXPECT_EQ(PixelsOf(page, Inside(cell)),
@@ -114,7 +114,7 @@ TEST_F(TableView, HeaderTextsStandAtTheirPlaces)
     TableHarness harness(kWideWidth, kHeight, 2);
     const QImage page = harness.Paint();
     const CTZ418TableView& view = harness.View();
-    const int h = FontCellHeight(view.m_fontText);
+    const int h = view.m_fontText.CellHeight();
     const int right = kWideWidth - 10;
     const int endTimeLeft = 10 + kWideWidth * 73 / 100 + 108;
     const int startTimeLabel = 10 + kWideWidth * 24 / 100;
@@ -122,7 +122,7 @@ TEST_F(TableView, HeaderTextsStandAtTheirPlaces)
 
     struct Text {
         QString text;
-        const QFont& font;
+        const PageFont& font;
         TrendRect cell;
         unsigned format;
     };

@@ -9,7 +9,7 @@ TEST(TrendFonts, CellHeightsAndFaces)
 {
     const CTZ418TrendView view;
     struct Case {
-        const QFont& font;
+        const PageFont& font;
         int cellHeight;
         int pixelSize; // the em size of the face's cell (2,288 of 2,048 units)
         bool bold;
@@ -22,7 +22,7 @@ TEST(TrendFonts, CellHeightsAndFaces)
         { view.m_fontAxis, 13, 12, false, false },
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(FontCellHeight(c.font), c.cellHeight) << "pixel size " << c.font.pixelSize();
+        EXPECT_EQ(c.font.CellHeight(), c.cellHeight) << "pixel size " << c.font.pixelSize();
         EXPECT_EQ(c.font.pixelSize(), c.pixelSize) << "em of cell " << c.cellHeight;
         EXPECT_EQ(QFontInfo(c.font).family(), "Liberation Sans");
         EXPECT_EQ(c.font.bold(), c.bold);

@@ -20,14 +20,13 @@ constexpr int kPulseTop = 513;
 constexpr int kPulseBottom = 653;
 
 // Renders text as the page does into a cell filled with background, for comparison with a page.
-QImage ExpectedCell(
-    const QFont& font, const QString& text, const TrendRect& cell, const QColor& background, unsigned format)
+QImage ExpectedCell(const PageFont& font, const QString& text, const TrendRect& cell,
+    const QColor& background, unsigned format)
 {
     QImage image = NewPageBitmap(cell.Width(), cell.Height());
     image.fill(background);
     QPainter painter(&image);
-    painter.setFont(font);
-    DrawTextInCell(painter, text, TrendRect { 0, 0, cell.Width(), cell.Height() }, format);
+    DrawTextInCell(painter, font, text, TrendRect { 0, 0, cell.Width(), cell.Height() }, format);
     return image;
 }
 
@@ -262,11 +261,9 @@ TEST(TrendPage, HeaderPlacesThePatientRecord)
         SetFieldText(g_CurPatient.comments, "Woke twice");
         TrendHarness harness(kWidth, kHeight);
         const QImage page = harness.Paint();
-        const QFont& font = harness.View().m_fontValue;
-        QImage measure = NewPageBitmap(1, 1);
-        QPainter painter(&measure);
-        painter.setFont(font);
-        const int a = AverageCharWidth(painter);
+        const PageFont& font = harness.View().m_fontValue;
+        // The classic average character width of the 18-pixel value font: 904 / 2288 of 18.
+        const int a = 7;
 
         // At 1000 x 700 the header's bottom B is 199: the first rule at 36, rows of 21 pixels.
         struct Value {
@@ -311,7 +308,7 @@ TEST(TrendPage, PulseCaptionItemsFollowTheirMeasuredWidths)
 
     QImage measure = NewPageBitmap(1, 1);
     QPainter painter(&measure);
-    const auto width = [&](const QFont& font, const QString& text) {
+    const auto width = [&](const PageFont& font, const QString& text) {
         painter.setFont(font);
         return TextWidth(painter, text);
     };
@@ -319,7 +316,7 @@ TEST(TrendPage, PulseCaptionItemsFollowTheirMeasuredWidths)
     const int top = 464 + 13;
     struct Item {
         QString text;
-        const QFont& font;
+        const PageFont& font;
         int gap;
     };
     const Item items[] = {
@@ -334,7 +331,7 @@ TEST(TrendPage, PulseCaptionItemsFollowTheirMeasuredWidths)
     int x = 10 + 13;
     for (const Item& item : items) {
         const int itemWidth = width(item.font, item.text);
-        const TrendRect cell { x, top, x + itemWidth, top + FontCellHeight(item.font) };
+        const TrendRect cell { x, top, x + itemWidth, top + item.font.CellHeight() };
         EXPECT_EQ(CellOf(page, cell),
             ExpectedCell(item.font, item.text, cell, kTrendPulsePanelColor, kTextSingleLine))
             << item.text.toStdString() << " at " << x;
