@@ -158,6 +158,53 @@ TEST_F(AnalysisPage, RuleSentencesFollowTheSettingsAndTheTableTheLastRun)
     ExpectText(page, text, "1", EventLine(2, kSpO2Left, kSpO2Left + 60));
 }
 
+// "%0.1f" rounds a half away from zero, as the indices have always been shown: 0.25 events per
+// hour read 0.3, not the 0.2 of rounding to even.
+TEST_F(AnalysisPage, IndicesShowOneDecimalWithHalvesRoundedAwayFromZero)
+{
+    struct Case {
+        float index;
+        const char* text;
+    };
+    const Case cases[] = {
+        { 0.25f, "0.3" }, // one event in four hours
+        { 1.25f, "1.3" }, // five events in four hours
+        { 0.05f, "0.1" }, // one event in twenty hours: just above the half in single precision
+        { 3.0f, "3.0" },
+        { 0.0f, "0.0" },
+    };
+    for (const Case& c : cases) {
+        LoadRecordingWithOneEventEach();
+        frame.ComputeAnalysis();
+        frame.m_fSpO2Index = c.index;
+        frame.m_fPulseIndex = c.index;
+        TableHarness harness(kWidth, kHeight, 3, &frame);
+        const QImage page = harness.Paint();
+        const PageFont& text = harness.View().m_fontSmallText;
+        ExpectText(page, text, c.text, EventLine(5, kSpO2Left, kSpO2Left + 60));
+        ExpectText(page, text, c.text, EventLine(5, kPulseLeft, kPulseLeft + 60));
+    }
+}
+
+// The rule sentences print the stored depths as signed numbers: a depth stored as 0xFFFFFFFF
+// reads -1.
+TEST_F(AnalysisPage, RuleSentencesPrintNegativeStoredDepthsAsSigned)
+{
+    LoadRecordingWithOneEventEach();
+    frame.ComputeAnalysis();
+    Store(kDesaturationsEventSetting, -1);
+    Store(kPulseEventSetting, -12);
+    ASSERT_EQ(ReadAnalysisSetting(kDesaturationsEventSetting), 0xFFFFFFFFu);
+    TableHarness harness(kWidth, kHeight, 3, &frame);
+    const QImage page = harness.Paint();
+    const PageFont& text = harness.View().m_fontSmallText;
+
+    ExpectText(page, text, LoadStringRes(206) + " -1" + LoadStringRes(207),
+        { kBoxLeft, kBoxTop + 169, 990, kBoxTop + 183 });
+    ExpectText(page, text, LoadStringRes(208) + " -12 " + LoadStringRes(209),
+        { kBoxLeft, kBoxTop + 183, 990, kBoxTop + 197 });
+}
+
 TEST_F(AnalysisPage, ValuesArePlottedOnTheirScalesAndClampedAtTheLimits)
 {
     struct Segment {
