@@ -2,10 +2,14 @@
 // rule sentences, the charts' scales and clamping, the event marks, the time axis and the
 // decimation of a long recording.
 #include "app/resource_library.h"
+#include "platform/codepage.h"
+#include "platform/locale_map.h"
 #include "test_analysis_fixture.h"
 #include "test_table_harness.h"
 
+#include <clocale>
 #include <gtest/gtest.h>
+#include <string>
 
 namespace {
 const QColor kWhite(255, 255, 255);
@@ -184,6 +188,28 @@ TEST_F(AnalysisPage, IndicesShowOneDecimalWithHalvesRoundedAwayFromZero)
         ExpectText(page, text, c.text, EventLine(5, kSpO2Left, kSpO2Left + 60));
         ExpectText(page, text, c.text, EventLine(5, kPulseLeft, kPulseLeft + 60));
     }
+}
+
+// The index is shown in the decimal point of the language in force: French writes a comma.
+TEST_F(AnalysisPage, IndicesUseTheDecimalPointOfTheLanguage)
+{
+    const std::string previousLocale = std::setlocale(LC_ALL, nullptr);
+    const int previousCodePage = platform::CurrentCodePage();
+    const auto restore = [&] {
+        platform::RestoreLocale(previousLocale);
+        platform::SetCurrentCodePage(previousCodePage);
+    };
+    if (!platform::SetLocaleForLcid(1036) || platform::LocaleDecimalPoint() != ',') {
+        restore();
+        GTEST_SKIP() << "the French locale is not installed";
+    }
+    LoadRecordingWithOneEventEach();
+    frame.ComputeAnalysis();
+    frame.m_fSpO2Index = 0.25f;
+    TableHarness harness(kWidth, kHeight, 3, &frame);
+    const QImage page = harness.Paint();
+    restore();
+    ExpectText(page, harness.View().m_fontSmallText, "0,3", EventLine(5, kSpO2Left, kSpO2Left + 60));
 }
 
 // The rule sentences print the stored depths as signed numbers: a depth stored as 0xFFFFFFFF
