@@ -9,14 +9,13 @@
 #include "app/records.h"
 #include "app/settings_store.h"
 #include "platform/registry.h"
+#include "support/file_size_limit.h"
 #include "test_dialog_driver.h"
 
 #include <QComboBox>
 #include <QLabel>
-#include <csignal>
 #include <cstring>
 #include <optional>
-#include <sys/resource.h>
 
 namespace {
 
@@ -456,29 +455,6 @@ TEST_F(PatientFixture, SaveWithoutARecordingNumberWritesNothing)
     EXPECT_EQ(FieldText(g_CurPatient.name), QStringLiteral("Kept in memory"));
     EXPECT_FALSE(view.Repainted(300));
 }
-
-// Writes fail from here on while the store stays readable: every file may grow no further.
-class FileSizeLimit {
-public:
-    FileSizeLimit()
-    {
-        getrlimit(RLIMIT_FSIZE, &m_previous);
-        m_previousHandler = signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit { 0, m_previous.rlim_max };
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_previous);
-        signal(SIGXFSZ, m_previousHandler);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit m_previous {};
-    sighandler_t m_previousHandler = SIG_DFL;
-};
 
 TEST_F(PatientFixture, AFailedWriteIsReportedAndLeavesTheIdUnmarked)
 {
