@@ -63,9 +63,14 @@ void COtherIDSelect::OnOK()
         return;
 
     CopyIdIntoCurrentRecording(id);
-    // Whatever run stored the ID's record, it is the one shown and saved again; without one the
-    // record starts empty, which is no error here.
-    TakeStoredPatientRecord(id - 1);
+    // Whatever run stored the ID's record, it is the one shown and saved again. Only a record
+    // stored in this run must be there, so only its loss is reported; otherwise a missing record
+    // is an empty one with the ID.
+    CMainFrame* frame = AfxGetMainWnd();
+    if (frame && g_IdState[static_cast<std::size_t>(id - 1)].infoStored)
+        frame->LoadPatientInfo(static_cast<std::uint8_t>(id - 1));
+    else
+        TakeStoredPatientRecord(id - 1);
     g_nTableRowIndex = 0;
     g_nCurPage = 0;
     OpenChosenRecording();

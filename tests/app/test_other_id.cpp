@@ -242,6 +242,21 @@ TEST_F(OtherIdTest, ARecordOfAnEarlierRunSurvivesSaveDataAfterTheChoice)
     EXPECT_TRUE(messages->texts.isEmpty()) << messages->texts.join(QLatin1Char('|')).toStdString();
 }
 
+TEST_F(OtherIdTest, ARecordOfThisRunThatCannotBeReadIsReported)
+{
+    GiveSamples(6, 2);
+    ASSERT_EQ(WritePatientRecord(5, StoredPatient(6, QStringLiteral("Lost"))), 1);
+    g_IdState[5].infoStored = 1;
+    ASSERT_TRUE(platform::DeleteRegistryKey(platform::kPatientKey));
+    ChooseId(6);
+    ASSERT_TRUE(platform::CreateRegistryKey(platform::kPatientKey));
+    EXPECT_EQ(messages->texts, QStringList { QStringLiteral("Get patient info error!") });
+    PatientRecord empty {};
+    empty.id = 6;
+    EXPECT_EQ(std::memcmp(&g_CurPatient, &empty, sizeof empty), 0);
+    EXPECT_EQ(g_nSampleCount, 2) << "the samples are taken all the same";
+}
+
 TEST_F(OtherIdTest, DoneWithoutALineAsksForOneAndCancelChangesNothing)
 {
     GiveSamples(5, 3);

@@ -209,6 +209,8 @@ void TandrelFolderIsALink(const QString& root, QString& xdg, QString& home, QStr
     QDir().mkpath(root + "/dotfiles/tandrel");
     QFile::setPermissions(root + "/dotfiles/tandrel", QFileDevice::Permissions(0x7755));
     QFile::link(root + "/dotfiles/tandrel", root + "/config/tandrel");
+    QFile empty(root + "/dotfiles/tandrel/registry.sqlite"); // what a store refusing links left behind
+    empty.open(QIODevice::WriteOnly);
     xdg = root + "/config";
     home = root + "/nobody";
     realFolder = root + "/dotfiles/tandrel";
