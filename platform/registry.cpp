@@ -29,6 +29,26 @@ struct StatementFinalizer {
 };
 using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
 
+// Closes the descriptor it holds when it goes.
+class FileHandle {
+public:
+    explicit FileHandle(int fd)
+        : m_fd(fd)
+    {
+    }
+    ~FileHandle()
+    {
+        if (m_fd >= 0)
+            close(m_fd);
+    }
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
 thread_local std::string t_failure;
 
 // Keeps why the current call fails, for RegistryFailureReason; returns what the caller returns.
@@ -77,8 +97,10 @@ bool MakeFolders(const std::string& path)
 {
     for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
         const std::string prefix = path.substr(0, slash);
-        if (!prefix.empty() && mkdir(prefix.c_str(), kFolderMode) != 0 && errno != EEXIST)
-            return Fail("the folder " + prefix + " cannot be made (" + ErrorText(errno) + ")");
+        if (!prefix.empty() && mkdir(prefix.c_str(), kFolderMode) != 0 && errno != EEXIST) {
+            const std::string error = ErrorText(errno);
+            return Fail("the folder " + prefix + " cannot be made (" + error + ")");
+        }
         if (slash == std::string::npos)
             return true;
     }
@@ -88,20 +110,25 @@ bool MakeFolders(const std::string& path)
 // every permission beyond 0700. Nothing when it is missing, no folder or someone else's.
 std::optional<std::string> ResolveOwnFolder(const std::string& folder)
 {
+    const auto refuse = [&folder](const std::string& what) {
+        return Fail("the folder " + folder + " " + what, std::optional<std::string> {});
+    };
     struct stat info { };
-    if (stat(folder.c_str(), &info) != 0)
-        return Fail(errno == ENOENT
-                ? "the file does not exist"
-                : "the folder " + folder + " cannot be reached (" + ErrorText(errno) + ")",
-            std::optional<std::string> {});
+    if (stat(folder.c_str(), &info) != 0) {
+        if (errno == ENOENT)
+            return Fail("the file does not exist", std::optional<std::string> {});
+        const std::string error = ErrorText(errno);
+        return refuse("cannot be reached (" + error + ")");
+    }
     if (!S_ISDIR(info.st_mode))
-        return Fail("the folder " + folder + " is not a folder", std::optional<std::string> {});
+        return refuse("is not a folder");
     if (info.st_uid != geteuid())
-        return Fail("the folder " + folder + " belongs to another user", std::optional<std::string> {});
+        return refuse("belongs to another user");
     char resolved[PATH_MAX];
-    if (!realpath(folder.c_str(), resolved))
-        return Fail("the folder " + folder + " cannot be reached (" + ErrorText(errno) + ")",
-            std::optional<std::string> {});
+    if (!realpath(folder.c_str(), resolved)) {
+        const std::string error = ErrorText(errno);
+        return refuse("cannot be reached (" + error + ")");
+    }
     const mode_t current = info.st_mode & 07777;
     if ((current & kFolderMode) != current)
         chmod(resolved, current & kFolderMode);
@@ -126,8 +153,8 @@ std::optional<std::string> OwnFileProblem(const struct stat& info)
 bool PrepareDatabaseFile(const std::string& path, bool create)
 {
     const int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (create ? O_CREAT : 0);
-    const int fd = open(path.c_str(), flags, kFileMode);
-    if (fd < 0) {
+    const FileHandle file(open(path.c_str(), flags, kFileMode));
+    if (file.get() < 0) {
         const int error = errno;
         struct stat info { };
         if (error == ELOOP && lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode))
@@ -136,15 +163,14 @@ bool PrepareDatabaseFile(const std::string& path, bool create)
                                     : "the file cannot be opened (" + ErrorText(error) + ")");
     }
     struct stat info { };
-    const bool known = fstat(fd, &info) == 0;
+    const bool known = fstat(file.get(), &info) == 0;
     const std::optional<std::string> problem = known ? OwnFileProblem(info) : "cannot be examined";
     if (!problem) {
         // A file made now gets exactly 0600 whatever the umask; an older one only loses permissions.
         const mode_t current = info.st_mode & 07777;
         if (create ? current != kFileMode : (current & kFileMode) != current)
-            fchmod(fd, create ? kFileMode : current & kFileMode);
+            fchmod(file.get(), create ? kFileMode : current & kFileMode);
     }
-    close(fd);
     if (problem)
         return Fail("the file " + *problem);
 
