@@ -40,9 +40,9 @@ const char* const kSmallScreenText
       "over 768 in vertical,otherwise the effect is not well!";
 
 // Shown once at start-up when the settings store cannot be opened or written; the program goes on.
-const char* const kStoreUnusableText = "The settings store %1 cannot be used: %2.\nThe program goes on with "
-                                       "the default settings; settings and "
-                                       "patient information are not kept.";
+const char* const kStoreUnusableText
+    = "The settings store %1 cannot be used: %2.\n"
+      "The program goes on with the default settings; settings and patient information are not kept.";
 
 std::function<void()>& CaptureDialogRunner()
 {

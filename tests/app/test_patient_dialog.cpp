@@ -546,6 +546,28 @@ QStringList FieldTexts(QWidget* dialog)
     return texts;
 }
 
+TEST_F(PatientFixture, AFailedDeleteIsReportedAndKeepsTheStoredRecord)
+{
+    const PatientRecord before = g_CurPatient;
+    ASSERT_EQ(WritePatientRecord(4, before), 1);
+    DeleteAnswers answers(QMessageBox::Ok);
+    WhenActive([&](CPatientInfo& dialog) {
+        {
+            FileSizeLimit full;
+            ClickButton(&dialog, IDC_DELETE_INFO);
+        }
+        ClickButton(&dialog, IDCANCEL);
+    });
+    RunPatientInfo();
+    EXPECT_EQ(answers.texts,
+        QStringList({ kConfirmDelete,
+            QStringLiteral("The patient information could not be deleted from %1: disk I/O error.")
+                .arg(SettingsStoreFile()) }));
+    const std::optional<PatientRecord> stored = StoredRecord(5);
+    ASSERT_TRUE(stored);
+    EXPECT_TRUE(SameBytes(*stored, before));
+}
+
 TEST_F(PatientFixture, DeleteEmptiesTheStoredRecordAndTheFieldsButStaysOpen)
 {
     ASSERT_EQ(WritePatientRecord(4, g_CurPatient), 1);
