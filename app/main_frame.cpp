@@ -586,12 +586,8 @@ void CMainFrame::LoadPatientInfo(std::uint8_t index)
 {
     if (index > 128)
         return;
-    if (!ReadPatientRecord(index, g_CurPatient)) {
+    if (!TakeStoredPatientRecord(index))
         TandrelMessageBox(QStringLiteral("Get patient info error!"));
-        return;
-    }
-    if (g_CurPatient.id == 0)
-        g_CurPatient.id = index + 1;
 }
 
 bool CMainFrame::event(QEvent* event)

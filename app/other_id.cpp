@@ -4,13 +4,13 @@
 #include "app/document.h"
 #include "app/main_frame.h"
 #include "app/message_box.h"
+#include "app/patient_store.h"
 #include "app/records.h"
 #include "app/resource_library.h"
 #include "app/tandrel_app.h"
 #include "capture/capture_dialog.h"
 
 #include <QListWidget>
-#include <cstring>
 
 COtherIDSelect::COtherIDSelect(QWidget* parent)
     : QDialog(parent)
@@ -62,12 +62,15 @@ void COtherIDSelect::OnOK()
     if (id < 1 || id > kIdCount)
         return;
 
-    std::memset(&g_CurPatient, 0, sizeof g_CurPatient);
-    g_CurPatient.id = id;
     CopyIdIntoCurrentRecording(id);
+    // Whatever run stored the ID's record, it is the one shown and saved again. Only a record
+    // stored in this run must be there, so only its loss is reported; otherwise a missing record
+    // is an empty one with the ID.
     CMainFrame* frame = AfxGetMainWnd();
     if (frame && g_IdState[static_cast<std::size_t>(id - 1)].infoStored)
         frame->LoadPatientInfo(static_cast<std::uint8_t>(id - 1));
+    else
+        TakeStoredPatientRecord(id - 1);
     g_nTableRowIndex = 0;
     g_nCurPage = 0;
     OpenChosenRecording();

@@ -1,6 +1,6 @@
 // The "Open other ID data" dialog (template 134): lists every recording ID of the last download
 // that received samples and makes the chosen one the current recording, with the patient record
-// stored for it in this run, in a new view.
+// stored for it (in this run or an earlier one), in a new view.
 #pragma once
 
 #include <QDialog>

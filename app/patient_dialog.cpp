@@ -39,6 +39,16 @@ namespace {
 using TextRule = CPatientInfo::TextRule;
 using NumberRule = CPatientInfo::NumberRule;
 
+const char* const kNotStoredText = "The patient information could not be stored in %1: %2.";
+const char* const kNotDeletedText = "The patient information could not be deleted from %1: %2.";
+
+// The store's file and the reason of the write that failed just now.
+void ReportStoreFailure(const char* text, QWidget* parent = nullptr)
+{
+    TandrelMessageBox(QString::fromLatin1(text).arg(SettingsStoreFile(), SettingsStoreFailure()),
+        QMessageBox::Ok, QMessageBox::Warning, parent);
+}
+
 // The limits keep every text inside its record field (30, 40, 50, 50 and 90 units).
 constexpr TextRule kNameRule { &CPatientInfo::m_editName, &CPatientInfo::m_strName, 30, IDS_TEXT_MAX_30 };
 constexpr TextRule kPhysicianRule { &CPatientInfo::m_editPhysician, &CPatientInfo::m_strPhysician, 30,
@@ -107,8 +117,9 @@ void FillFromRecord(CPatientInfo& dialog, const PatientRecord& record)
     dialog.m_strComments = FieldText(record.comments);
 }
 
-// Rebuilds g_CurPatient from the dialog and stores it under its ID; false (after text 169, with
-// nothing written) when the ID has no registry value.
+// Rebuilds g_CurPatient from the dialog and stores it under its ID, marking the ID's infoStored only
+// when the write succeeded (a failed one is reported); false (after text 169, with nothing written)
+// when the ID has no registry value.
 bool StoreDialogRecord(const CPatientInfo& dialog)
 {
     g_CurPatient = PatientRecord {};
@@ -128,8 +139,10 @@ bool StoreDialogRecord(const CPatientInfo& dialog)
         return false;
     }
     const int index = g_CurPatient.id - 1;
-    WritePatientRecord(index, g_CurPatient); // a failed write shows when the record is next loaded
-    g_IdState[static_cast<std::size_t>(index)].infoStored = 1;
+    if (WritePatientRecord(index, g_CurPatient))
+        g_IdState[static_cast<std::size_t>(index)].infoStored = 1;
+    else
+        ReportStoreFailure(kNotStoredText);
     return true;
 }
 
@@ -415,7 +428,8 @@ void CPatientInfo::OnDeleteInfo()
         TandrelMessageBox(LoadStringRes(IDS_DELETE_ID_INVALID), QMessageBox::Ok, QMessageBox::Warning, this);
         return;
     }
-    WritePatientRecord(g_CurPatient.id - 1, g_CurPatient);
+    if (!WritePatientRecord(g_CurPatient.id - 1, g_CurPatient))
+        ReportStoreFailure(kNotDeletedText, this);
     m_nAge = 0;
     m_nHeight = 0;
     m_nWeight = 0;

@@ -121,6 +121,6 @@ private:
 };
 
 // What the frame's "Patient Info" command runs: the dialog filled from g_CurPatient; Save Info
-// rebuilds g_CurPatient from it, stores it under its ID and marks the ID's infoStored; the view
-// window is redrawn in every case.
+// rebuilds g_CurPatient from it, stores it under its ID and, once stored, marks the ID's infoStored;
+// the view window is redrawn in every case.
 void RunPatientInfo();

@@ -41,3 +41,15 @@ int WritePatientRecord(int index, const PatientRecord& record)
         return 0;
     return key->SetValue(ValueName(index), platform::RegType::Binary, &record, kRecordBytes) ? 1 : 0;
 }
+
+bool TakeStoredPatientRecord(int index)
+{
+    if (ReadPatientRecord(index, g_CurPatient)) {
+        if (g_CurPatient.id == 0)
+            g_CurPatient.id = index + 1;
+        return true;
+    }
+    g_CurPatient = PatientRecord {};
+    g_CurPatient.id = index + 1;
+    return false;
+}

@@ -11,3 +11,8 @@ int ReadPatientRecord(int index, PatientRecord& record);
 
 // Stores the record's 544 bytes under index: 1 written, 0 failed.
 int WritePatientRecord(int index, const PatientRecord& record);
+
+// Makes g_CurPatient the record stored under index (one stored without an id gets index + 1) or,
+// when none can be read, the empty record carrying the ID index + 1: never what it held before.
+// Returns whether a stored record was read.
+bool TakeStoredPatientRecord(int index);

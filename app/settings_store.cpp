@@ -86,3 +86,13 @@ int WriteSetting(const QString& name, const QString& value)
     }
     return written ? 1 : 0;
 }
+
+QString SettingsStoreFile()
+{
+    return QString::fromStdString(platform::RegistryDatabasePath());
+}
+
+QString SettingsStoreFailure()
+{
+    return QString::fromStdString(platform::RegistryFailureReason());
+}

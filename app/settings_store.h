@@ -27,6 +27,11 @@ QString ReadSettingText(const QString& name);
 // as the 32-bit integer the text starts with. Returns 1 written, 0 failed.
 int WriteSetting(const QString& name, const QString& value);
 
+// The file that holds the settings and the patient records, and why the last failed read or write
+// of either failed, both for messages that name them.
+QString SettingsStoreFile();
+QString SettingsStoreFailure();
+
 // The C library's decimal conversion: leading white space, an optional sign, digits up to the first
 // non-digit, 0 when no digit comes first; values beyond 32 bits are clamped to the 32-bit range.
 std::int32_t DecimalToInt32(const QString& text);

@@ -39,6 +39,11 @@ const char* const kSmallScreenText
     = "Screen reslution is to small to run the program,please change reslution over 1024 in horizontal and "
       "over 768 in vertical,otherwise the effect is not well!";
 
+// Shown once at start-up when the settings store cannot be opened or written; the program goes on.
+const char* const kStoreUnusableText
+    = "The settings store %1 cannot be used: %2.\n"
+      "The program goes on with the default settings; settings and patient information are not kept.";
+
 std::function<void()>& CaptureDialogRunner()
 {
     static std::function<void()> runner;
@@ -194,8 +199,10 @@ bool CTZ418App::InitInstance(const QStringList& arguments)
         return false;
     }
     // What an installer does on Windows: the settings and patient keys exist from here on.
-    platform::CreateRegistryKey(platform::kSetupKey);
-    platform::CreateRegistryKey(platform::kPatientKey);
+    if (!platform::CreateRegistryKey(platform::kSetupKey)
+        || !platform::CreateRegistryKey(platform::kPatientKey))
+        TandrelMessageBox(
+            QString::fromLatin1(kStoreUnusableText).arg(SettingsStoreFile(), SettingsStoreFailure()));
 
     // There is no OLE or control container to initialise on Linux.
 

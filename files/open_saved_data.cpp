@@ -47,6 +47,7 @@ SavedRecordingFile::ReadResult ReadSavedRecording(const QString& path, SavedReco
 // Makes a file's contents the current recording; the store was left alone until all of it passed.
 void TakeRecording(SavedRecordingFile::Contents& contents)
 {
+    g_CurPatient = PatientRecord {}; // no field of the previous patient may stay behind
     g_CurPatient.id = contents.recordingId;
     g_nSampleCount = static_cast<int>(contents.samples.size());
     std::copy(contents.samples.begin(), contents.samples.end(), g_Samples);

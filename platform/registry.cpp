@@ -3,11 +3,13 @@
 #include <QString>
 #include <QStringList>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace platform {
@@ -27,6 +29,50 @@ struct StatementFinalizer {
 };
 using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
 
+// Closes the descriptor it holds when it goes.
+class FileHandle {
+public:
+    explicit FileHandle(int fd)
+        : m_fd(fd)
+    {
+    }
+    ~FileHandle()
+    {
+        if (m_fd >= 0)
+            close(m_fd);
+    }
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+thread_local std::string t_failure;
+
+// Keeps why the current call fails, for RegistryFailureReason; returns what the caller returns.
+template <typename Result> Result Fail(std::string reason, Result result)
+{
+    t_failure = std::move(reason);
+    return result;
+}
+
+bool Fail(std::string reason)
+{
+    return Fail(std::move(reason), false);
+}
+
+std::string ErrorText(int error)
+{
+    return std::error_code(error, std::generic_category()).message();
+}
+
+std::string DatabaseFailure(sqlite3* db)
+{
+    return db ? sqlite3_errmsg(db) : "out of memory";
+}
+
 std::string ConfigHome()
 {
     const char* xdg = std::getenv("XDG_CONFIG_HOME");
@@ -41,49 +87,106 @@ std::string DatabaseFolder()
     return ConfigHome() + "/tandrel";
 }
 
-// Creates every missing folder of path with mode 0700.
+std::string JournalPath(const std::string& database)
+{
+    return database + "-journal";
+}
+
+// Creates every missing folder of path with mode 0700; folders reached through links are normal.
 bool MakeFolders(const std::string& path)
 {
     for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
         const std::string prefix = path.substr(0, slash);
-        if (!prefix.empty() && mkdir(prefix.c_str(), kFolderMode) != 0 && errno != EEXIST)
-            return false;
+        if (!prefix.empty() && mkdir(prefix.c_str(), kFolderMode) != 0 && errno != EEXIST) {
+            const std::string error = ErrorText(errno);
+            return Fail("the folder " + prefix + " cannot be made (" + error + ")");
+        }
         if (slash == std::string::npos)
-            break;
+            return true;
+    }
+}
+
+// The folder's real path, without links, once it is known to be a folder of ours; its mode loses
+// every permission beyond 0700. Nothing when it is missing, no folder or someone else's.
+std::optional<std::string> ResolveOwnFolder(const std::string& folder)
+{
+    const auto refuse = [&folder](const std::string& what) {
+        return Fail("the folder " + folder + " " + what, std::optional<std::string> {});
+    };
+    struct stat info { };
+    if (stat(folder.c_str(), &info) != 0) {
+        if (errno == ENOENT)
+            return Fail("the file does not exist", std::optional<std::string> {});
+        const std::string error = ErrorText(errno);
+        return refuse("cannot be reached (" + error + ")");
+    }
+    if (!S_ISDIR(info.st_mode))
+        return refuse("is not a folder");
+    if (info.st_uid != geteuid())
+        return refuse("belongs to another user");
+    char resolved[PATH_MAX];
+    if (!realpath(folder.c_str(), resolved)) {
+        const std::string error = ErrorText(errno);
+        return refuse("cannot be reached (" + error + ")");
+    }
+    const mode_t current = info.st_mode & 07777;
+    if ((current & kFolderMode) != current)
+        chmod(resolved, current & kFolderMode);
+    return std::string(resolved);
+}
+
+// Why a file of the store cannot be trusted, or nothing: it must be a regular file of ours and
+// never a link itself.
+std::optional<std::string> OwnFileProblem(const struct stat& info)
+{
+    if (S_ISLNK(info.st_mode))
+        return "is a symbolic link";
+    if (!S_ISREG(info.st_mode))
+        return "is not a regular file";
+    if (info.st_uid != geteuid())
+        return "belongs to another user";
+    return std::nullopt;
+}
+
+// Checks the database file before SQLite touches it; with create, a missing file is made first.
+// Its mode loses every permission beyond 0600. A journal left beside it must pass the same checks.
+bool PrepareDatabaseFile(const std::string& path, bool create)
+{
+    const int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (create ? O_CREAT : 0);
+    const FileHandle file(open(path.c_str(), flags, kFileMode));
+    if (file.get() < 0) {
+        const int error = errno;
+        struct stat info { };
+        if (error == ELOOP && lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode))
+            return Fail("the file is a symbolic link");
+        return Fail(error == ENOENT ? "the file does not exist"
+                                    : "the file cannot be opened (" + ErrorText(error) + ")");
     }
     struct stat info { };
-    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
+    const bool known = fstat(file.get(), &info) == 0;
+    const std::optional<std::string> problem = known ? OwnFileProblem(info) : "cannot be examined";
+    if (!problem) {
+        // A file made now gets exactly 0600 whatever the umask; an older one only loses permissions.
+        const mode_t current = info.st_mode & 07777;
+        if (create ? current != kFileMode : (current & kFileMode) != current)
+            fchmod(file.get(), create ? kFileMode : current & kFileMode);
+    }
+    if (problem)
+        return Fail("the file " + *problem);
 
-// Takes from an existing path of ours every permission beyond mode (never adds one); a path of
-// someone else is left alone.
-void RestrictMode(const std::string& path, mode_t mode)
-{
-    struct stat info { };
-    if (lstat(path.c_str(), &info) != 0 || S_ISLNK(info.st_mode) || info.st_uid != geteuid())
-        return;
-    const mode_t current = info.st_mode & 07777;
-    if ((current & mode) != current)
-        chmod(path.c_str(), current & mode);
-}
-
-// Makes sure the database file exists with mode 0600 before SQLite ever writes to it.
-bool PrepareDatabaseFile(const std::string& path)
-{
-    if (!MakeFolders(DatabaseFolder()))
-        return false;
-    RestrictMode(DatabaseFolder(), kFolderMode);
-    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, kFileMode);
-    if (fd < 0)
-        return false;
-    const bool restricted = fchmod(fd, kFileMode) == 0;
-    close(fd);
-    return restricted;
+    struct stat journal { };
+    if (lstat(JournalPath(path).c_str(), &journal) == 0) {
+        if (const std::optional<std::string> journalProblem = OwnFileProblem(journal))
+            return Fail("its journal " + JournalPath(path) + " " + *journalProblem);
+    }
+    return true;
 }
 
 bool Execute(sqlite3* db, const char* sql)
 {
-    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK)
+        return true;
+    return Fail(DatabaseFailure(db));
 }
 
 Statement Prepare(sqlite3* db, const char* sql)
@@ -91,7 +194,7 @@ Statement Prepare(sqlite3* db, const char* sql)
     sqlite3_stmt* statement = nullptr;
     if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK) {
         sqlite3_finalize(statement);
-        return nullptr;
+        return Fail(DatabaseFailure(db), Statement {});
     }
     return Statement(statement);
 }
@@ -114,22 +217,29 @@ constexpr const char* kSchema = "CREATE TABLE IF NOT EXISTS reg_keys("
                                 " data BLOB NOT NULL,"
                                 " PRIMARY KEY(key_id, folded));";
 
-// Opens the existing database (never creates the file); with create, the file and its schema are
-// made first. Nothing when the file is missing, unreadable or not a database.
+constexpr const char* kWriteProbe = "PRAGMA user_version = 1;";
+
+// Opens the existing database (never creates the file); with create, the folders, the file and its
+// schema are made first. Links above the file are resolved before SQLite sees the path, so SQLite
+// refuses only a link in the file's own place. Nothing when the file is missing, not ours,
+// unreadable or not a database.
 Database OpenDatabase(bool create)
 {
-    const std::string path = RegistryDatabasePath();
-    if (create && !PrepareDatabaseFile(path))
+    const std::string folder = DatabaseFolder();
+    if (create && !MakeFolders(folder))
         return nullptr;
-    if (access(path.c_str(), F_OK) != 0)
+    const std::optional<std::string> realFolder = ResolveOwnFolder(folder);
+    if (!realFolder)
         return nullptr;
-    RestrictMode(path, kFileMode);
+    const std::string path = *realFolder + "/registry.sqlite";
+    if (!PrepareDatabaseFile(path, create))
+        return nullptr;
     sqlite3* raw = nullptr;
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_FULLMUTEX;
     const int opened = sqlite3_open_v2(path.c_str(), &raw, flags, nullptr);
     Database db(raw);
     if (opened != SQLITE_OK)
-        return nullptr;
+        return Fail(DatabaseFailure(db.get()), Database {});
     sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
     sqlite3_extended_result_codes(db.get(), 1);
     if (!Execute(db.get(), "PRAGMA foreign_keys = ON;"))
@@ -164,11 +274,17 @@ std::string FoldedName(const std::string& name)
     return Fold(QString::fromStdString(name)).toStdString();
 }
 
-std::optional<sqlite3_int64> FindKey(sqlite3* db, const std::string& folded)
+std::optional<sqlite3_int64> FindKey(sqlite3* db, const QStringList& components)
 {
     Statement find = Prepare(db, "SELECT id FROM reg_keys WHERE folded = ?1");
-    if (!find || !BindText(find.get(), 1, folded) || sqlite3_step(find.get()) != SQLITE_ROW)
+    if (!find || !BindText(find.get(), 1, FoldedPath(components)))
         return std::nullopt;
+    const int step = sqlite3_step(find.get());
+    if (step != SQLITE_ROW)
+        return Fail(step == SQLITE_DONE
+                ? "the key " + components.join(QLatin1Char('\\')).toStdString() + " does not exist"
+                : DatabaseFailure(db),
+            std::optional<sqlite3_int64> {});
     return sqlite3_column_int64(find.get(), 0);
 }
 
@@ -179,13 +295,17 @@ template <typename Body> bool InTransaction(sqlite3* db, Body body)
         return false;
     if (body() && Execute(db, "COMMIT;"))
         return true;
-    Execute(db, "ROLLBACK;");
+    sqlite3_exec(db, "ROLLBACK;", nullptr, nullptr, nullptr); // the first failure is the one to tell
     return false;
 }
 
 bool StepDone(sqlite3_stmt* statement)
 {
-    return statement && sqlite3_step(statement) == SQLITE_DONE;
+    if (!statement)
+        return false;
+    if (sqlite3_step(statement) == SQLITE_DONE)
+        return true;
+    return Fail(DatabaseFailure(sqlite3_db_handle(statement)));
 }
 
 } // namespace
@@ -210,7 +330,7 @@ std::unique_ptr<RegistryKey> RegistryKey::Open(const std::string& path)
     Database db = OpenDatabase(false);
     if (!db)
         return nullptr;
-    const std::optional<sqlite3_int64> keyId = FindKey(db.get(), FoldedPath(components));
+    const std::optional<sqlite3_int64> keyId = FindKey(db.get(), components);
     if (!keyId)
         return nullptr;
     auto impl = std::make_unique<Impl>();
@@ -298,8 +418,15 @@ bool CreateRegistryKey(const std::string& path)
                 || !BindText(insert.get(), 2, FoldedPath(prefix)) || !StepDone(insert.get()))
                 return false;
         }
-        return true;
+        // Always a real write, even when every key exists: start-up so learns that the store
+        // takes one.
+        return Execute(db.get(), kWriteProbe);
     });
+}
+
+std::string RegistryFailureReason()
+{
+    return t_failure;
 }
 
 bool RegistryKeyExists(const std::string& path)

@@ -1,5 +1,7 @@
 // A small registry of our own: typed values stored as their type and raw bytes under key paths,
 // kept in one SQLite database ($XDG_CONFIG_HOME/tandrel/registry.sqlite, folder 0700, file 0600).
+// Links above the file are followed; the file itself (and its journal) must be a regular file, and
+// the file and its folder must belong to the user, or the store is refused.
 // Value functions open keys, never create them; a read ignores the stored type and takes at most
 // the size the caller gives. Every write is one transaction.
 //
@@ -48,11 +50,17 @@ private:
     std::unique_ptr<Impl> m_impl;
 };
 
-// What an installer does: creates a key (and its parents) when it is missing. Only start-up calls it.
+// What an installer does: creates a key (and its parents) when it is missing, making the database
+// with its folders when there is none. It always writes, so a store that cannot take a write fails
+// here. Only start-up calls it.
 bool CreateRegistryKey(const std::string& path);
 bool RegistryKeyExists(const std::string& path);
 // Test support: removes a key, its values and the keys below it.
 bool DeleteRegistryKey(const std::string& path);
+
+// Why the last failed registry call of this thread failed, in words for a message ("the file is a
+// symbolic link", "file is not a database"); meaningful only right after a call that failed.
+std::string RegistryFailureReason();
 
 // The database file for the current environment: $XDG_CONFIG_HOME/tandrel/registry.sqlite, or
 // ~/.config/tandrel/registry.sqlite when XDG_CONFIG_HOME is unset, empty or not absolute.

@@ -474,16 +474,29 @@ TEST_F(MainFrameTest, LoadPatientInfoTakesTheStoredRecord)
     EXPECT_TRUE(s_messages->texts.isEmpty());
 }
 
-TEST_F(MainFrameTest, LoadPatientInfoOfAMissingRecordKeepsTheCurrentOne)
+TEST_F(MainFrameTest, APatientThatCannotBeLoadedStartsEmptyWithItsId)
 {
-    g_CurPatient = NamedRecord(3, "Kept");
-    frame->LoadPatientInfo(77);
-    EXPECT_TRUE(s_messages->Saw(QStringLiteral("Get patient info error!")));
-    EXPECT_EQ(FieldText(g_CurPatient.name), QStringLiteral("Kept"));
-    s_messages->texts.clear();
+    struct Case {
+        const char* what;
+        bool withoutKey;
+    };
+    for (const Case c : { Case { "no record stored", false }, Case { "no patient key", true } }) {
+        SCOPED_TRACE(c.what);
+        if (c.withoutKey) {
+            ASSERT_TRUE(platform::DeleteRegistryKey(platform::kPatientKey));
+        }
+        g_CurPatient = NamedRecord(3, "Smith");
+        frame->LoadPatientInfo(77);
+        EXPECT_EQ(s_messages->texts, QStringList { QStringLiteral("Get patient info error!") });
+        PatientRecord empty {};
+        empty.id = 78;
+        EXPECT_EQ(std::memcmp(&g_CurPatient, &empty, sizeof empty), 0) << "nothing of Smith stays";
+        s_messages->texts.clear();
+        ASSERT_TRUE(platform::CreateRegistryKey(platform::kPatientKey));
+    }
     frame->LoadPatientInfo(200); // beyond the IDs: nothing at all
     EXPECT_TRUE(s_messages->texts.isEmpty());
-    EXPECT_EQ(g_CurPatient.id, 3);
+    EXPECT_EQ(g_CurPatient.id, 78);
     std::memset(&g_CurPatient, 0, sizeof g_CurPatient);
 }
 

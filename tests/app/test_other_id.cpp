@@ -1,6 +1,6 @@
 // The Other-ID selection: the list of the downloaded IDs, the chosen one copied into the current
-// recording in the order of the device type, its patient record taken only when it was stored in
-// this run, and the view it opens by the display mode.
+// recording in the order of the device type, its stored patient record taken whatever run stored
+// it, and the view it opens by the display mode.
 #include "app/document.h"
 #include "app/main_frame.h"
 #include "app/messages.h"
@@ -11,6 +11,7 @@
 #include "app/test_dialog_driver.h"
 #include "app/test_startup_support.h"
 #include "capture/device_identity.h"
+#include "files/file_dialog.h"
 
 #include <QApplication>
 #include <QListWidget>
@@ -153,7 +154,8 @@ TEST_F(OtherIdTest, ListsEveryIdWithSamplesInIdOrder)
 struct ChoiceCase {
     const char* what;
     int deviceType;
-    bool infoStored;
+    bool infoStored; // stored with Patient Info in this run
+    bool recordStored; // in the store, from this run or an earlier one
     int modeBefore;
     std::vector<int> expectedSpO2;
     int modeAfter;
@@ -163,10 +165,10 @@ struct ChoiceCase {
 TEST_F(OtherIdTest, ChosenIdBecomesTheCurrentRecording)
 {
     const ChoiceCase cases[] = {
-        { "stored order, record of this run, from trend", 2, true, 1, { 1, 2, 3, 4 }, 1, false },
-        { "reversed, record of an earlier run, from table", 4, false, 2, { 4, 3, 2, 1 }, 2, true },
-        { "reversed type 1, from the analysis page", 1, true, 3, { 4, 3, 2, 1 }, 1, false },
-        { "stored order, nothing shown before", 0, false, 0, { 1, 2, 3, 4 }, 1, false },
+        { "stored order, record of this run, from trend", 2, true, true, 1, { 1, 2, 3, 4 }, 1, false },
+        { "reversed, record of an earlier run, from table", 4, false, true, 2, { 4, 3, 2, 1 }, 2, true },
+        { "reversed type 1, from the analysis page", 1, true, true, 3, { 4, 3, 2, 1 }, 1, false },
+        { "stored order, no record, nothing shown before", 0, false, false, 0, { 1, 2, 3, 4 }, 1, false },
     };
     for (const ChoiceCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -175,7 +177,10 @@ TEST_F(OtherIdTest, ChosenIdBecomesTheCurrentRecording)
         Downloaded();
         GiveSamples(9, 2);
         GiveSamples(40, 4);
-        ASSERT_EQ(WritePatientRecord(39, StoredPatient(40, QStringLiteral("Moreau"))), 1);
+        if (c.recordStored)
+            ASSERT_EQ(WritePatientRecord(39, StoredPatient(40, QStringLiteral("Moreau"))), 1);
+        else if (auto key = platform::RegistryKey::Open(platform::kPatientKey))
+            key->DeleteValue("39");
         g_IdState[39].infoStored = c.infoStored ? 1 : 0;
         // Something else is shown first: ID 9 in the mode of the case.
         g_nDeviceType = c.deviceType;
@@ -197,7 +202,7 @@ TEST_F(OtherIdTest, ChosenIdBecomesTheCurrentRecording)
         EXPECT_TRUE(messages->texts.isEmpty()) << messages->texts.join(QLatin1Char('|')).toStdString();
         EXPECT_EQ(CurrentSpO2Values(), c.expectedSpO2);
         EXPECT_EQ(g_CurPatient.id, 40);
-        if (c.infoStored) {
+        if (c.recordStored) {
             const PatientRecord stored = StoredPatient(40, QStringLiteral("Moreau"));
             EXPECT_EQ(std::memcmp(&g_CurPatient, &stored, sizeof stored), 0);
         } else {
@@ -214,6 +219,42 @@ TEST_F(OtherIdTest, ChosenIdBecomesTheCurrentRecording)
         EXPECT_EQ(g_nIdSampleCount[39], 4) << "the device store is only read";
         EXPECT_EQ(g_IdState[39].infoStored, c.infoStored ? 1 : 0);
     }
+}
+
+TEST_F(OtherIdTest, ARecordOfAnEarlierRunSurvivesSaveDataAfterTheChoice)
+{
+    // "Bob" was stored for ID 3 before this run: nothing of this run marks it.
+    const PatientRecord bob = StoredPatient(3, QStringLiteral("Bob"));
+    ASSERT_EQ(WritePatientRecord(2, bob), 1);
+    ASSERT_EQ(g_IdState[2].infoStored, 0);
+    GiveSamples(3, 5);
+    GiveSamples(4, 5);
+    ChooseId(4);
+    ChooseId(3);
+    EXPECT_EQ(FieldText(g_CurPatient.name), QStringLiteral("Bob"));
+
+    SetFileDialogHook([](const FileDialogRequest&) { return std::optional<QString> {}; });
+    frame->OnSaveData(); // cancelled: the closing step stores the record shown
+    SetFileDialogHook({});
+    PatientRecord stored {};
+    ASSERT_EQ(ReadPatientRecord(2, stored), 1);
+    EXPECT_EQ(std::memcmp(&stored, &bob, sizeof bob), 0);
+    EXPECT_TRUE(messages->texts.isEmpty()) << messages->texts.join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(OtherIdTest, ARecordOfThisRunThatCannotBeReadIsReported)
+{
+    GiveSamples(6, 2);
+    ASSERT_EQ(WritePatientRecord(5, StoredPatient(6, QStringLiteral("Lost"))), 1);
+    g_IdState[5].infoStored = 1;
+    ASSERT_TRUE(platform::DeleteRegistryKey(platform::kPatientKey));
+    ChooseId(6);
+    ASSERT_TRUE(platform::CreateRegistryKey(platform::kPatientKey));
+    EXPECT_EQ(messages->texts, QStringList { QStringLiteral("Get patient info error!") });
+    PatientRecord empty {};
+    empty.id = 6;
+    EXPECT_EQ(std::memcmp(&g_CurPatient, &empty, sizeof empty), 0);
+    EXPECT_EQ(g_nSampleCount, 2) << "the samples are taken all the same";
 }
 
 TEST_F(OtherIdTest, DoneWithoutALineAsksForOneAndCancelChangesNothing)

@@ -9,6 +9,7 @@
 #include "app/records.h"
 #include "app/settings_store.h"
 #include "platform/registry.h"
+#include "support/file_size_limit.h"
 #include "test_dialog_driver.h"
 
 #include <QComboBox>
@@ -455,15 +456,52 @@ TEST_F(PatientFixture, SaveWithoutARecordingNumberWritesNothing)
     EXPECT_FALSE(view.Repainted(300));
 }
 
-TEST_F(PatientFixture, AFailedWriteIsNotReportedAndStillMarksTheId)
+TEST_F(PatientFixture, AFailedWriteIsReportedAndLeavesTheIdUnmarked)
 {
-    ASSERT_TRUE(platform::DeleteRegistryKey(platform::kPatientKey));
-    WhenActive([](CPatientInfo& dialog) { ClickButton(&dialog, IDOK); });
-    RunPatientInfo();
-    EXPECT_TRUE(messages.texts.isEmpty());
-    EXPECT_FALSE(platform::RegistryKeyExists(platform::kPatientKey)) << "the key was created";
-    EXPECT_EQ(g_IdState[4].infoStored, 1);
-    EXPECT_TRUE(view.Repainted());
+    struct Case {
+        const char* what;
+        bool removeKey;
+        const char* reason;
+    };
+    const Case cases[] = {
+        { "no patient key", true, "the key SOFTWARE\\tandrel\\patientinfo does not exist" },
+        { "the disk takes no more", false, "disk I/O error" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const PatientRecord before = SampleRecordOfId(5);
+        ASSERT_EQ(WritePatientRecord(4, before), 1);
+        if (c.removeKey) {
+            ASSERT_TRUE(platform::DeleteRegistryKey(platform::kPatientKey));
+        }
+        g_IdState = {};
+        messages.texts.clear();
+        view.Settle();
+        WhenActive([](CPatientInfo& dialog) {
+            TypeInto(Edit(&dialog, IDC_PATIENT_NAME), QStringLiteral("Not stored"));
+            ClickButton(&dialog, IDOK);
+        });
+        {
+            std::optional<FileSizeLimit> full;
+            if (!c.removeKey)
+                full.emplace();
+            RunPatientInfo();
+        }
+        const QString expected = QStringLiteral("The patient information could not be stored in %1: %2.")
+                                     .arg(SettingsStoreFile(), QString::fromLatin1(c.reason));
+        EXPECT_EQ(messages.texts, QStringList { expected });
+        EXPECT_EQ(g_IdState[4].infoStored, 0);
+        EXPECT_EQ(FieldText(g_CurPatient.name), QStringLiteral("Not stored")) << "the shown record is kept";
+        EXPECT_TRUE(view.Repainted());
+        if (c.removeKey) {
+            EXPECT_FALSE(platform::RegistryKeyExists(platform::kPatientKey)) << "the key was created";
+            ASSERT_TRUE(platform::CreateRegistryKey(platform::kPatientKey));
+        } else {
+            const std::optional<PatientRecord> stored = StoredRecord(5);
+            ASSERT_TRUE(stored);
+            EXPECT_TRUE(SameBytes(*stored, before)) << "the stored record is whole and unchanged";
+        }
+    }
 }
 
 TEST_F(PatientFixture, CancelRedrawsAndKeepsTheRecord)
@@ -506,6 +544,28 @@ QStringList FieldTexts(QWidget* dialog)
              IDC_PATIENT_COMMENTS })
         texts << GetDlgItemText(dialog, id);
     return texts;
+}
+
+TEST_F(PatientFixture, AFailedDeleteIsReportedAndKeepsTheStoredRecord)
+{
+    const PatientRecord before = g_CurPatient;
+    ASSERT_EQ(WritePatientRecord(4, before), 1);
+    DeleteAnswers answers(QMessageBox::Ok);
+    WhenActive([&](CPatientInfo& dialog) {
+        {
+            FileSizeLimit full;
+            ClickButton(&dialog, IDC_DELETE_INFO);
+        }
+        ClickButton(&dialog, IDCANCEL);
+    });
+    RunPatientInfo();
+    EXPECT_EQ(answers.texts,
+        QStringList({ kConfirmDelete,
+            QStringLiteral("The patient information could not be deleted from %1: disk I/O error.")
+                .arg(SettingsStoreFile()) }));
+    const std::optional<PatientRecord> stored = StoredRecord(5);
+    ASSERT_TRUE(stored);
+    EXPECT_TRUE(SameBytes(*stored, before));
 }
 
 TEST_F(PatientFixture, DeleteEmptiesTheStoredRecordAndTheFieldsButStaysOpen)

@@ -1,3 +1,4 @@
+#include "../platform/support_config_dir.h"
 #include "app/about_dialog.h"
 #include "app/main_frame.h"
 #include "app/mdi_client.h"
@@ -6,6 +7,7 @@
 #include "app/splash.h"
 #include "capture/device_identity.h"
 #include "platform/single_instance.h"
+#include "support/file_size_limit.h"
 #include "test_startup_support.h"
 
 #include <QDesktopServices>
@@ -14,6 +16,7 @@
 #include <QLabel>
 #include <QUrl>
 #include <clocale>
+#include <optional>
 #include <string>
 #include <unistd.h>
 
@@ -351,6 +354,90 @@ TEST(NewDataCapture, SelectsTheSerialLinkAndIgnoresASecondRequestWhileOpen)
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(theApp.m_bCaptureBusy, 0);
     EXPECT_EQ(g_bSerialLink.load(), 1);
+}
+
+// A store that cannot be opened or written: one message at start-up naming the file and the
+// reason, and the program goes on.
+struct UnusableStore {
+    const char* name;
+    bool needsPrivilege;
+    bool takesNoWrite; // start-up runs while no file may grow
+    // Spoils the store under the configuration folder; returns the reason the message gives.
+    std::string (*spoil)(const std::string& config);
+};
+
+std::string CorruptDatabase(const std::string& config)
+{
+    QDir().mkpath(QString::fromStdString(config + "/tandrel"));
+    QFile file(QString::fromStdString(platform::RegistryDatabasePath()));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(4096, 'x'));
+    return "file is not a database";
+}
+
+std::string FolderCannotBeMade(const std::string& config)
+{
+    QFile blocker(QString::fromStdString(config + "/file"));
+    EXPECT_TRUE(blocker.open(QIODevice::WriteOnly));
+    setenv("XDG_CONFIG_HOME", (config + "/file/config").c_str(), 1);
+    return "the folder " + config + "/file/config cannot be made (Not a directory)";
+}
+
+std::string FullDisk(const std::string&)
+{
+    EXPECT_TRUE(platform::CreateRegistryKey(platform::kSetupKey));
+    EXPECT_TRUE(platform::CreateRegistryKey(platform::kPatientKey));
+    return "disk I/O error";
+}
+
+std::string DatabaseOfAnotherUser(const std::string&)
+{
+    EXPECT_TRUE(platform::CreateRegistryKey(platform::kSetupKey));
+    EXPECT_EQ(chown(platform::RegistryDatabasePath().c_str(), 4242, 4242), 0);
+    return "the file belongs to another user";
+}
+
+class StartupWithUnusableStore : public FreshConfigDir, public testing::WithParamInterface<UnusableStore> {
+protected:
+    MessageRecorder messages;
+    ProgramFolder folder;
+};
+
+TEST_P(StartupWithUnusableStore, SaysSoOnceAndGoesOn)
+{
+    if (GetParam().needsPrivilege && geteuid() != 0)
+        GTEST_SKIP() << "only the superuser can give a file to another user";
+    folder.AddLanguage(1033);
+    const std::string reason = GetParam().spoil(ConfigPath());
+    const QString expected
+        = QStringLiteral("The settings store %1 cannot be used: %2.\nThe program goes on with "
+                         "the default settings; settings and patient information are not kept.")
+              .arg(QString::fromStdString(platform::RegistryDatabasePath()), QString::fromStdString(reason));
+    {
+        std::optional<FileSizeLimit> full;
+        if (GetParam().takesNoWrite)
+            full.emplace();
+        StartedApp app(folder.Path());
+        full.reset();
+        EXPECT_TRUE(app.started);
+        EXPECT_NE(AfxGetMainWnd(), nullptr);
+    }
+    EXPECT_EQ(messages.texts.filter(QStringLiteral("settings store")), QStringList { expected });
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, StartupWithUnusableStore,
+    testing::Values(UnusableStore { "CorruptDatabase", false, false, CorruptDatabase },
+        UnusableStore { "FolderCannotBeMade", false, false, FolderCannotBeMade },
+        UnusableStore { "FullDisk", false, true, FullDisk },
+        UnusableStore { "DatabaseOfAnotherUser", true, false, DatabaseOfAnotherUser }),
+    [](const testing::TestParamInfo<UnusableStore>& info) { return std::string(info.param.name); });
+
+TEST_F(StartupTest, AUsableStoreSaysNothing)
+{
+    folder.AddLanguage(1033);
+    StartedApp app(folder.Path());
+    ASSERT_TRUE(app.started);
+    EXPECT_TRUE(messages.texts.filter(QStringLiteral("settings store")).isEmpty());
 }
 
 } // namespace

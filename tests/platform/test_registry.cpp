@@ -208,6 +208,97 @@ TEST_F(Registry, UnreadableDatabaseStaysUnreadable)
     chmod(path.c_str(), 0600);
 }
 
+// A store that is not plainly the user's own is never opened, read or written, and the reason says
+// what is wrong with it.
+struct Refusal {
+    const char* name;
+    bool needsPrivilege; // only the superuser can give a file to another user
+    // Turns the good store in folder into the refused one; returns the reason expected.
+    std::string (*spoil)(const std::string& folder);
+};
+
+std::string LinkedDatabase(const std::string& folder)
+{
+    const std::string database = folder + "/registry.sqlite";
+    const std::string elsewhere = folder + "/elsewhere.sqlite";
+    EXPECT_EQ(rename(database.c_str(), elsewhere.c_str()), 0);
+    EXPECT_EQ(symlink(elsewhere.c_str(), database.c_str()), 0);
+    return "the file is a symbolic link";
+}
+
+std::string LinkedJournal(const std::string& folder)
+{
+    const std::string target = folder + "/elsewhere";
+    EXPECT_EQ(symlink(target.c_str(), (folder + "/registry.sqlite-journal").c_str()), 0);
+    return "its journal " + folder + "/registry.sqlite-journal is a symbolic link";
+}
+
+constexpr uid_t kOtherUser = 4242;
+
+std::string DatabaseOfAnotherUser(const std::string& folder)
+{
+    EXPECT_EQ(chown((folder + "/registry.sqlite").c_str(), kOtherUser, kOtherUser), 0);
+    return "the file belongs to another user";
+}
+
+std::string FolderOfAnotherUser(const std::string& folder)
+{
+    EXPECT_EQ(chown(folder.c_str(), kOtherUser, kOtherUser), 0);
+    return "the folder " + folder + " belongs to another user";
+}
+
+class RegistryRefuses : public FreshConfigDir, public testing::WithParamInterface<Refusal> { };
+
+TEST_P(RegistryRefuses, AStoreThatIsNotTheUsersOwn)
+{
+    if (GetParam().needsPrivilege && geteuid() != 0)
+        GTEST_SKIP() << "only the superuser can give a file to another user";
+    const std::string folder = ConfigPath() + "/tandrel";
+    {
+        auto key = CreateAndOpen();
+        ASSERT_NE(key, nullptr);
+        const std::uint32_t value = 7;
+        ASSERT_TRUE(key->SetValue("Kept", RegType::Dword, &value, sizeof value));
+    }
+    const std::string reason = GetParam().spoil(folder);
+    const auto bytesOf = [](const std::string& path) {
+        QFile file(QString::fromStdString(path));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const std::string real = Exists(folder + "/elsewhere.sqlite") ? folder + "/elsewhere.sqlite"
+                                                                  : platform::RegistryDatabasePath();
+    const QByteArray before = bytesOf(real);
+
+    EXPECT_EQ(RegistryKey::Open(kKey), nullptr);
+    EXPECT_EQ(platform::RegistryFailureReason(), reason);
+    EXPECT_FALSE(CreateRegistryKey(kKey));
+    EXPECT_EQ(platform::RegistryFailureReason(), reason);
+    EXPECT_FALSE(platform::DeleteRegistryKey(kKey));
+    EXPECT_EQ(bytesOf(real), before) << "the refused store is left as it was";
+    EXPECT_FALSE(Exists(folder + "/elsewhere")) << "nothing is written through the link";
+    chown(folder.c_str(), geteuid(), getegid()); // the temporary folder can be removed again
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, RegistryRefuses,
+    testing::Values(Refusal { "LinkedDatabase", false, LinkedDatabase },
+        Refusal { "LinkedJournal", false, LinkedJournal },
+        Refusal { "DatabaseOfAnotherUser", true, DatabaseOfAnotherUser },
+        Refusal { "FolderOfAnotherUser", true, FolderOfAnotherUser }),
+    [](const testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
+
+TEST_F(Registry, AFolderThatCannotBeMadeIsNamed)
+{
+    const std::string blocker = ConfigPath() + "/file";
+    {
+        QFile file(QString::fromStdString(blocker));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    setenv("XDG_CONFIG_HOME", (blocker + "/config").c_str(), 1);
+    EXPECT_FALSE(CreateRegistryKey(kKey));
+    EXPECT_EQ(platform::RegistryFailureReason(),
+        "the folder " + blocker + "/config cannot be made (Not a directory)");
+}
+
 // Two programs writing the same database at once: every write of both lands.
 constexpr int kSharedWrites = 150;
 
