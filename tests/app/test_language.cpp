@@ -354,7 +354,8 @@ TEST_F(LanguageTest, OnlyFoldersWhoseLeadingNumberIsAKnownLcidAreListed)
     QTemporaryDir other;
     ASSERT_TRUE(other.isValid());
     const QString path = other.path() + QLatin1Char('/');
-    for (const char* name : { "1036 old", "4096", "0", "bldb", " 2052", "+1033x" })
+    // 1110 and 3082 are languages beyond the three shipped; the toolkit knows no name for 1131.
+    for (const char* name : { "1036 old", "4096", "0", "bldb", " 2052", "+1033x", "1110", "3082", "1131" })
         ASSERT_TRUE(QDir().mkpath(path + QString::fromUtf8(name)));
     QFile file(path + QStringLiteral("1031"));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly)); // a file, not a folder
@@ -375,7 +376,8 @@ TEST_F(LanguageTest, OnlyFoldersWhoseLeadingNumberIsAKnownLcidAreListed)
 
     EXPECT_EQ(listed,
         (LanguageItems { { QStringLiteral("中文(简体)"), 2052 }, { QStringLiteral("English"), 1033 },
-            { QStringLiteral("Français"), 1036 } }));
+            { QStringLiteral("Français"), 1036 }, { QStringLiteral("Galego"), 1110 },
+            { QStringLiteral("Español de España"), 3082 } }));
 }
 
 } // namespace
