@@ -18,6 +18,8 @@ packages=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev poppler-utils
   xvfb xauth openbox x11-utils xdotool imagemagick
+  # the accessibility bus through which a test reads the program as a screen reader does
+  at-spi2-core dbus-daemon
   # fonts the pages are drawn with
   fonts-liberation2 fonts-noto-cjk
 )
