@@ -11,9 +11,16 @@ class QComboBox;
 
 inline constexpr int IDC_LANGUAGE_COMBO = 1001;
 
-// The native name of a language by LCID ("English", "Français", "中文(简体)", ...); empty for an
-// LCID the program does not know.
+// The native name of a language by LCID, capitalised as a heading ("English", "Français",
+// "中文(简体)", "Deutsch", "Italiano", ...); empty for an LCID whose language the toolkit does not
+// know.
 QString NativeLanguageName(int lcid);
+
+// Replaces the toolkit's own translations (print preview, print and file dialogs, standard buttons)
+// by those of the language of lcid. English and languages the toolkit does not know need none: the
+// toolkit's texts are English. False when the language's translations are not installed (the
+// toolkit then speaks English).
+bool LoadToolkitTranslations(int lcid);
 
 class CDlgSetLanguage : public QDialog {
     Q_OBJECT

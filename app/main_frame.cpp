@@ -14,6 +14,7 @@
 #include "platform/device_monitor.h"
 #include "wistolink/wistolink.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QGuiApplication>
 #include <QLabel>
@@ -65,6 +66,16 @@ int AcceleratorCommand(int commandId)
     if (commandId == cmd::ID_FILE_SAVE)
         return cmd::ID_SAVE_DATA;
     return commandId;
+}
+
+// Accessibility tools see a menu item through an interface cached per action, which names the menu
+// the action was first shown in. The actions outlive the menus a rebuild deletes: their cached
+// interfaces would go on naming a deleted menu, and the rebuilt menus would show nothing but their
+// separators to a screen reader. Dropped here, they are made again for the menu the action is in.
+void ForgetAccessibleMenuItem(QAction* action)
+{
+    if (QAccessibleInterface* item = QAccessible::queryAccessibleInterface(action))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(item));
 }
 
 void DeleteEventList(EventNode*& head)
@@ -282,6 +293,7 @@ void CMainFrame::LoadMenu128()
                   } else if (item.commandId != 0) {
                       QAction* action = CommandAction(item.commandId);
                       action->setText(item.text);
+                      ForgetAccessibleMenuItem(action);
                       target->addAction(action);
                   }
               }
@@ -294,6 +306,7 @@ void CMainFrame::LoadMenu128()
         } else if (!item.separator && item.commandId != 0) {
             QAction* action = CommandAction(item.commandId);
             action->setText(item.text);
+            ForgetAccessibleMenuItem(action);
             menuBar()->addAction(action);
         }
     }

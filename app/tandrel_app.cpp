@@ -2,6 +2,7 @@
 
 #include "app/about_dialog.h"
 #include "app/document.h"
+#include "app/language_dialog.h"
 #include "app/main_frame.h"
 #include "app/mdi_client.h"
 #include "app/message_box.h"
@@ -223,6 +224,7 @@ bool CTZ418App::InitInstance(const QStringList& arguments)
     }
     SetResourceLibrary(std::move(library));
     platform::SetLocaleForLcid(m_nLcid);
+    LoadToolkitTranslations(m_nLcid);
 
     CreateDocTemplates();
     if (!CreateMainFrame())
@@ -250,6 +252,7 @@ int CTZ418App::ExitInstance()
         SetResourceHandle(nullptr);
         m_hResourceDll.reset();
     }
+    LoadToolkitTranslations(kLcidEnglish);
     if (!m_szSavedLocale.empty())
         platform::RestoreLocale(m_szSavedLocale);
     InstanceLock().Release();

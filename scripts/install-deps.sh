@@ -9,11 +9,17 @@ packages=(
   # Qt 6
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-connectivity-dev
   qt6-webengine-dev qt6-webengine-dev-tools qt6-qpa-plugins libqt6svg6
+  # the toolkit's own texts (print preview, dialogs, buttons) in French and Chinese
+  qt6-translations-l10n
+  # the C locales of the three languages
+  locales
   # platform layers
   libsqlite3-dev libudev-dev libxlsxwriter-dev libreoffice-calc-nogui
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev poppler-utils
   xvfb xauth openbox x11-utils xdotool imagemagick
+  # the accessibility bus through which a test reads the program as a screen reader does
+  at-spi2-core dbus-daemon
   # fonts the pages are drawn with
   fonts-liberation2 fonts-noto-cjk
 )
@@ -25,7 +31,33 @@ for p in "${packages[@]}"; do
   fi
 done
 
+# The C locales the languages switch to: en_US, fr_FR and zh_CN in UTF-8, generated once.
+generate_locales() {
+  local wanted=(en_US.UTF-8 fr_FR.UTF-8 zh_CN.UTF-8)
+  local available
+  available="$(locale -a)"
+  local absent=()
+  for l in "${wanted[@]}"; do
+    # locale -a spells the charset "utf8"
+    if ! grep -qxF "${l%.UTF-8}.utf8" <<<"$available"; then absent+=("$l"); fi
+  done
+  [ ${#absent[@]} -eq 0 ] && return 0
+  local as_root=()
+  if [ "$(id -u)" -ne 0 ]; then as_root=(sudo); fi
+  for l in "${absent[@]}"; do
+    # Enable the commented entry, or add it when the file has none.
+    local entry="${l//./[.]} UTF-8"
+    if grep -qE "^# *${entry}\$" /etc/locale.gen 2>/dev/null; then
+      "${as_root[@]}" sed -i -E "s/^# *(${entry})\$/\\1/" /etc/locale.gen
+    elif ! grep -qE "^${entry}\$" /etc/locale.gen 2>/dev/null; then
+      echo "$l UTF-8" | "${as_root[@]}" tee -a /etc/locale.gen >/dev/null
+    fi
+  done
+  "${as_root[@]}" locale-gen
+}
+
 if [ ${#missing[@]} -eq 0 ]; then
+  generate_locales
   exit 0
 fi
 
@@ -34,3 +66,4 @@ if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update
 $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
+generate_locales

@@ -69,16 +69,6 @@ std::string CtypeLocale()
     return name ? name : "";
 }
 
-// What the C locale and the code page are once the locale of lcid is set.
-std::pair<std::string, int> LocaleOf(int lcid)
-{
-    std::setlocale(LC_ALL, "C");
-    platform::SetLocaleForLcid(lcid);
-    std::pair<std::string, int> result { CtypeLocale(), platform::CurrentCodePage() };
-    std::setlocale(LC_ALL, "C");
-    return result;
-}
-
 QStringList MenuTitles(CMainFrame* frame)
 {
     QStringList titles;
@@ -181,7 +171,7 @@ TEST_F(LanguageTest, ListsTheLcidFoldersByNativeNameAndSelectsTheLanguageInForce
     const Shown shown = OpenAndCancel();
     // The folders in name order; "bldb" is no language.
     const LanguageItems expected { { QStringLiteral("Deutsch"), 1031 }, { QStringLiteral("English"), 1033 },
-        { QStringLiteral("Français"), 1036 }, { QStringLiteral("italiano"), 1040 },
+        { QStringLiteral("Français"), 1036 }, { QStringLiteral("Italiano"), 1040 },
         { QStringLiteral("中文(简体)"), 2052 } };
     EXPECT_EQ(shown.items, expected);
     EXPECT_EQ(shown.selected, 1);
@@ -206,7 +196,6 @@ TEST_F(LanguageTest, CancelChangesNothing)
 
 TEST_F(LanguageTest, SwitchToFrenchReplacesLibraryMenusStatusTextsFlagLocaleAndSetting)
 {
-    const auto expectedLocale = LocaleOf(1036);
     std::weak_ptr<const CResourceLibrary> english = theApp.m_hResourceDll;
     Choose(1036);
 
@@ -216,12 +205,12 @@ TEST_F(LanguageTest, SwitchToFrenchReplacesLibraryMenusStatusTextsFlagLocaleAndS
     EXPECT_EQ(GetResourceHandle(), theApp.m_hResourceDll);
     EXPECT_EQ(theApp.m_nLcid, 1036);
     EXPECT_EQ(ReadSettingDword(kLanguage, 0), 1036u);
-    EXPECT_EQ(CtypeLocale(), expectedLocale.first);
+    EXPECT_EQ(CtypeLocale(), "fr_FR.UTF-8");
     EXPECT_EQ(platform::CurrentCodePage(), 1252);
 
     EXPECT_EQ(MenuTitles(frame),
         (QStringList { QStringLiteral("Fichier"), QStringLiteral("Édition"), QStringLiteral("Mode"),
-            QStringLiteral("Options"), QStringLiteral("Aide(&A)") }));
+            QStringLiteral("Options"), QStringLiteral("&Aide") }));
     EXPECT_EQ(frame->GetLanguageButton()->toolTip(), QStringLiteral("Langue"));
     EXPECT_EQ(frame->GetLanguageButton()->text(), QStringLiteral("Langue"));
     EXPECT_EQ(frame->GetCommandAction(32774)->text(), QStringLiteral("Page suivante"));
@@ -243,7 +232,7 @@ struct UnchangedCase {
     const char* name;
     int lcid; // the item chosen; -1 chooses none
     int codePage; // the code page in force afterwards
-    bool localeSet;
+    const char* locale; // the C locale in force afterwards
 };
 
 void PrintTo(const UnchangedCase& c, std::ostream* out)
@@ -260,7 +249,6 @@ TEST_P(LanguageWithoutLibrary, ChangesOnlyTheCLocale)
     const auto library = theApp.m_hResourceDll;
     const int image = frame->GetLanguageButtonImage();
     const QString pagePane = PaneText(1);
-    const std::string expectedLocale = c.localeSet ? LocaleOf(c.lcid).first : std::string("C");
     Choose(c.lcid);
     EXPECT_EQ(theApp.m_hResourceDll, library);
     EXPECT_EQ(GetResourceHandle(), library);
@@ -269,13 +257,13 @@ TEST_P(LanguageWithoutLibrary, ChangesOnlyTheCLocale)
     EXPECT_EQ(MenuTitles(frame), menus);
     EXPECT_EQ(PaneText(1), pagePane);
     EXPECT_EQ(frame->GetLanguageButtonImage(), image);
-    EXPECT_EQ(CtypeLocale(), expectedLocale);
+    EXPECT_EQ(CtypeLocale(), c.locale);
     EXPECT_EQ(platform::CurrentCodePage(), c.codePage);
 }
 
 INSTANTIATE_TEST_SUITE_P(Choices, LanguageWithoutLibrary,
-    testing::Values(UnchangedCase { "ChineseFolderWithoutLibrary", 2052, 936, true },
-        UnchangedCase { "NothingSelected", -1, 1252, false }),
+    testing::Values(UnchangedCase { "ChineseFolderWithoutLibrary", 2052, 936, "zh_CN.UTF-8" },
+        UnchangedCase { "NothingSelected", -1, 1252, "C" }),
     [](const testing::TestParamInfo<UnchangedCase>& info) { return std::string(info.param.name); });
 
 TEST_F(LanguageTest, ALanguageOutsideTheThreeSwitchesTextsButKeepsLocaleAndFlag)
@@ -366,7 +354,8 @@ TEST_F(LanguageTest, OnlyFoldersWhoseLeadingNumberIsAKnownLcidAreListed)
     QTemporaryDir other;
     ASSERT_TRUE(other.isValid());
     const QString path = other.path() + QLatin1Char('/');
-    for (const char* name : { "1036 old", "4096", "0", "bldb", " 2052", "+1033x" })
+    // 1110 and 3082 are languages beyond the three shipped; the toolkit knows no name for 1131.
+    for (const char* name : { "1036 old", "4096", "0", "bldb", " 2052", "+1033x", "1110", "3082", "1131" })
         ASSERT_TRUE(QDir().mkpath(path + QString::fromUtf8(name)));
     QFile file(path + QStringLiteral("1031"));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly)); // a file, not a folder
@@ -387,7 +376,8 @@ TEST_F(LanguageTest, OnlyFoldersWhoseLeadingNumberIsAKnownLcidAreListed)
 
     EXPECT_EQ(listed,
         (LanguageItems { { QStringLiteral("中文(简体)"), 2052 }, { QStringLiteral("English"), 1033 },
-            { QStringLiteral("Français"), 1036 } }));
+            { QStringLiteral("Français"), 1036 }, { QStringLiteral("Galego"), 1110 },
+            { QStringLiteral("Español de España"), 3082 } }));
 }
 
 } // namespace

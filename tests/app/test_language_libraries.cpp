@@ -10,6 +10,7 @@
 #include <QFontMetrics>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QKeySequence>
 #include <QProcess>
 #include <QStyle>
 #include <gtest/gtest.h>
@@ -39,6 +40,16 @@ std::vector<int> StringIds()
     for (auto it = strings.begin(); it != strings.end(); ++it)
         ids.push_back(it.key().toInt());
     return ids;
+}
+
+// The key a menu item shows after its tab ("Ctrl+N", "F1"); empty when what follows the tab names
+// no key (the English "About \t(&A)...").
+QString ShortcutText(const QString& itemText)
+{
+    const QString after = itemText.section(QLatin1Char('\t'), 1);
+    return QKeySequence(after, QKeySequence::PortableText).toString(QKeySequence::PortableText) == after
+        ? after
+        : QString();
 }
 
 QString WithoutMnemonic(QString text)
@@ -118,8 +129,7 @@ TEST_P(LanguageLibrary, MenuKeepsItsCommandsSeparatorsAndShortcuts)
                   EXPECT_EQ(a[i].commandId, b[i].commandId);
                   EXPECT_EQ(a[i].separator, b[i].separator);
                   EXPECT_EQ(a[i].popup, b[i].popup);
-                  EXPECT_EQ(a[i].text.section(QLatin1Char('\t'), 1), b[i].text.section(QLatin1Char('\t'), 1))
-                      << b[i].text.toStdString();
+                  EXPECT_EQ(ShortcutText(a[i].text), ShortcutText(b[i].text)) << b[i].text.toStdString();
                   EXPECT_EQ(a[i].text.isEmpty(), b[i].text.isEmpty());
                   compare(a[i].children, b[i].children);
               }

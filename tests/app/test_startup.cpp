@@ -229,8 +229,8 @@ TEST_P(LocaleTest, LanguageSetsItsCLocaleAndExitRestoresTheSavedOne)
         StartedApp app(folder.Path());
         ASSERT_TRUE(app.started);
         const std::string inForce = CurrentCtype();
-        if (c.ownLocale) // C.UTF-8 where the language's locale is not installed
-            EXPECT_TRUE(inForce == c.ownLocale || inForce == "C.UTF-8") << inForce;
+        if (c.ownLocale)
+            EXPECT_EQ(inForce, c.ownLocale);
         else
             EXPECT_EQ(inForce, CtypeOf(theApp.m_szSavedLocale));
     }

@@ -39,7 +39,7 @@ TEST(LocaleMap, LanguageLocaleCodePageAndRestore)
         EXPECT_EQ(platform::SetLocaleForLcid(step.lcid), step.known) << step.lcid;
         if (step.known) {
             const std::string ctype = Category(LC_CTYPE);
-            EXPECT_TRUE(ctype == platform::LinuxLocaleForLcid(step.lcid) || ctype == "C.UTF-8") << ctype;
+            EXPECT_EQ(ctype, platform::LinuxLocaleForLcid(step.lcid));
         } else {
             EXPECT_EQ(Category(LC_CTYPE), before) << "an unknown language keeps the locale";
         }

@@ -57,9 +57,8 @@ TEST(NumberFormat, DecimalPointIsTheCallersAndNotTheLocales)
     EXPECT_EQ(FormatFixed(1.25, 1, ','), "1,3");
     const char* previous = std::setlocale(LC_NUMERIC, nullptr);
     const std::string saved = previous ? previous : "C";
-    if (std::setlocale(LC_NUMERIC, "fr_FR.UTF-8") || std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) {
-        EXPECT_EQ(FormatFixed(1.5, 1), "1.5");
-    }
+    ASSERT_NE(std::setlocale(LC_NUMERIC, "fr_FR.UTF-8"), nullptr) << "the French locale is not installed";
+    EXPECT_EQ(FormatFixed(1.5, 1), "1.5");
     std::setlocale(LC_NUMERIC, saved.c_str());
 }
 
