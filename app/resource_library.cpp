@@ -264,11 +264,6 @@ QByteArray CResourceLibrary::RawResource(ResourceType type, int id) const
     return QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
 }
 
-bool CResourceLibrary::HasResource(ResourceType type, int id) const
-{
-    return !RawResource(type, id).isEmpty();
-}
-
 QString CResourceLibrary::LoadString(int id) const
 {
     return QString::fromUtf8(RawResource(ResourceType::String, id));

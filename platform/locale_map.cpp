@@ -2,26 +2,21 @@
 
 #include "platform/codepage.h"
 
-#include <atomic>
 #include <clocale>
 
 namespace platform {
 namespace {
 
 constexpr const char* kFallbackLocale = "C.UTF-8";
-std::atomic<char> g_decimalPoint { '.' };
 
-// setlocale for every category; remembers the locale's decimal point, then puts LC_NUMERIC back
-// to "C". Returns the name the C library reports, empty when the locale could not be set.
+// setlocale for every category, then LC_NUMERIC back to "C". Returns the name the C library
+// reports, empty when the locale could not be set.
 std::string SetAllCategories(const char* name)
 {
     const char* set = std::setlocale(LC_ALL, name);
     if (!set)
         return {};
     std::string reported = set;
-    const std::lconv* conventions = std::localeconv();
-    const char* point = conventions ? conventions->decimal_point : nullptr;
-    g_decimalPoint.store(point && point[0] && !point[1] ? point[0] : '.');
     std::setlocale(LC_NUMERIC, "C");
     return reported;
 }
@@ -64,11 +59,6 @@ bool SetLocaleForLcid(int lcid)
     // the files, which must match the language's Windows code page.
     SetCurrentCodePage(CodePageForLcid(lcid));
     return !SetAllCategories(name.c_str()).empty() || !SetAllCategories(kFallbackLocale).empty();
-}
-
-char LocaleDecimalPoint()
-{
-    return g_decimalPoint.load();
 }
 
 } // namespace platform

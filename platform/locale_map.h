@@ -1,7 +1,7 @@
 // The C run-time locale of the program. The Windows locale names of the three known languages map
 // to Linux locales ("English" en_US.UTF-8, "French" fr_FR.UTF-8, "chs" zh_CN.UTF-8; C.UTF-8 when
 // one is not installed). LC_NUMERIC always stays "C", so that no printf-style code writes a
-// decimal comma into a file; the language's decimal point is kept for display (LocaleDecimalPoint).
+// decimal comma into a file.
 #pragma once
 
 #include <string>
@@ -21,8 +21,5 @@ std::string LinuxLocaleForLcid(int lcid);
 // Sets the locale (and the code page in force, codepage.h) of LCID 1033, 1036 or 2052. Any other
 // LCID changes nothing and returns false.
 bool SetLocaleForLcid(int lcid);
-
-// The decimal point of the locale set last ('.' for the C locale).
-char LocaleDecimalPoint();
 
 } // namespace platform

@@ -45,7 +45,6 @@ TEST(LocaleMap, LanguageLocaleCodePageAndRestore)
         }
         EXPECT_EQ(platform::CurrentCodePage(), step.codePage) << step.lcid;
         EXPECT_EQ(Category(LC_NUMERIC), "C");
-        EXPECT_EQ(platform::LocaleDecimalPoint(), Category(LC_CTYPE).starts_with("fr") ? ',' : '.');
     }
 
     EXPECT_TRUE(platform::RestoreLocale(saved));
