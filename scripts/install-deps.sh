@@ -49,9 +49,11 @@ fi
 # for it up to this many seconds instead of failing at once.
 lock_wait=${TANDREL_APT_LOCK_WAIT:-600}
 
-# sudo drops the caller's environment, so the frontend is set on the command itself.
+export DEBIAN_FRONTEND=noninteractive
+# sudo drops the caller's environment, so the frontend is set on the command itself; the messages
+# stay in English, so that the lock message below is recognised whatever the user's language.
 run_apt_get() {
-  $SUDO env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout="$lock_wait" "$@"
+  $SUDO env DEBIAN_FRONTEND=noninteractive LC_ALL=C apt-get -o DPkg::Lock::Timeout="$lock_wait" "$@"
 }
 
 # apt-get update takes the package lists' lock without heeding DPkg::Lock::Timeout: retry it while
