@@ -76,9 +76,8 @@ void CChildFrame::changeEvent(QEvent* event)
         QTimer::singleShot(0, this, [this] { ShowMaximised(); });
 }
 
-CMultiDocTemplate::CMultiDocTemplate(int resourceId, ViewFactory viewFactory)
-    : m_nResourceId(resourceId)
-    , m_viewFactory(std::move(viewFactory))
+CMultiDocTemplate::CMultiDocTemplate([[maybe_unused]] int resourceId, ViewFactory viewFactory)
+    : m_viewFactory(std::move(viewFactory))
 {
 }
 

@@ -63,11 +63,12 @@ using ViewFactory = std::function<CView*()>;
 // One document template: document CTZ418Doc, frame CChildFrame, the view its factory makes.
 class CMultiDocTemplate {
 public:
+    // resourceId is the resource the template is registered on (IDR_MAINFRAME for both); the child
+    // frames take their menu, toolbar and icon from the main frame, so the template keeps none.
     CMultiDocTemplate(int resourceId, ViewFactory viewFactory);
 
     // The MDI client the template's child frames are placed in.
     void SetMdiArea(QMdiArea* mdiArea) { m_pMdiArea = mdiArea; }
-    QMdiArea* GetMdiArea() const { return m_pMdiArea; }
 
     // Without a file name: a new document, its child frame and its view; the view's
     // OnInitialUpdate runs once the view sits in its frame. A file name is read by nobody: the
@@ -78,12 +79,10 @@ public:
     void CloseAllDocuments();
     std::vector<CTZ418Doc*> GetDocuments() const;
 
-    int GetResourceId() const { return m_nResourceId; }
     // Replaces the view factory (tests that watch what a view sees while it is created).
     void SetViewFactory(ViewFactory viewFactory) { m_viewFactory = std::move(viewFactory); }
 
 private:
-    int m_nResourceId;
     ViewFactory m_viewFactory;
     QPointer<QMdiArea> m_pMdiArea;
     std::vector<QPointer<CChildFrame>> m_frames;

@@ -1,15 +1,14 @@
 #include "app/resource_library.h"
 
+#include "platform/shared_library.h"
 #include "resources/builtin_resources.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPixmap>
-#include <dlfcn.h>
 #include <mutex>
 
 namespace {
@@ -189,15 +188,10 @@ std::shared_ptr<const CResourceLibrary> g_handle;
 
 } // namespace
 
-// The system loader counts the references of a file loaded more than once, so two libraries of
-// one file (the language chosen again) each keep it mapped until both are closed.
-struct LibraryCloser {
-    void operator()(void* handle) const { dlclose(handle); }
-};
-
 struct CResourceLibrary::Impl {
     QString path;
-    std::unique_ptr<void, LibraryCloser> library; // none for the built-in copy
+    // Two libraries of one file (the language chosen again) each keep it mapped until both close.
+    platform::SharedLibraryHandle library; // none for the built-in copy
     FindResourceFn find = nullptr;
 };
 
@@ -221,14 +215,14 @@ std::unique_ptr<CResourceLibrary> CResourceLibrary::Load(const QString& absolute
 
     auto impl = std::make_unique<Impl>();
     impl->path = file.absoluteFilePath();
-    // A path with a slash is loaded from exactly that file, never looked up along a search path.
-    impl->library.reset(dlopen(QFile::encodeName(canonical).constData(), RTLD_NOW | RTLD_LOCAL));
+    impl->library = platform::OpenSharedLibrary(canonical);
     if (!impl->library)
         return nullptr;
 
-    auto version
-        = reinterpret_cast<FormatVersionFn>(dlsym(impl->library.get(), "TandrelResourceFormatVersion"));
-    impl->find = reinterpret_cast<FindResourceFn>(dlsym(impl->library.get(), "TandrelFindResource"));
+    auto version = reinterpret_cast<FormatVersionFn>(
+        platform::SharedLibrarySymbol(impl->library, "TandrelResourceFormatVersion"));
+    impl->find = reinterpret_cast<FindResourceFn>(
+        platform::SharedLibrarySymbol(impl->library, "TandrelFindResource"));
     if (!version || !impl->find || version() != kResourceFormatVersion)
         return nullptr;
     return std::unique_ptr<CResourceLibrary>(new CResourceLibrary(std::move(impl)));
@@ -262,11 +256,6 @@ QByteArray CResourceLibrary::RawResource(ResourceType type, int id) const
         return {};
     // A deep copy: the bytes must outlive the library.
     return QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-}
-
-bool CResourceLibrary::HasResource(ResourceType type, int id) const
-{
-    return !RawResource(type, id).isEmpty();
 }
 
 QString CResourceLibrary::LoadString(int id) const

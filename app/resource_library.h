@@ -163,7 +163,6 @@ public:
 
     // The raw bytes of a resource (copied), or an empty array when it is missing.
     QByteArray RawResource(ResourceType type, int id) const;
-    bool HasResource(ResourceType type, int id) const;
 
     // Typed look-ups; a missing or malformed resource gives empty text, std::nullopt or a null image.
     QString LoadString(int id) const;

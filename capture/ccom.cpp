@@ -1,7 +1,7 @@
 #include "capture/ccom.h"
 
 #include "capture/ccom_speed.h"
-#include "wistolink/bounded_write.h"
+#include "platform/bounded_write.h"
 
 #include <QRegularExpression>
 #include <cerrno>
@@ -218,7 +218,7 @@ bool CCOM::Write(const QByteArray& bytes)
     if (fd < 0)
         return false;
     const long long boundMs = 5 + 5 * static_cast<long long>(bytes.size());
-    return linkio::WriteAllWithin(fd, reinterpret_cast<const unsigned char*>(bytes.constData()),
+    return platform::WriteAllWithin(fd, reinterpret_cast<const unsigned char*>(bytes.constData()),
         static_cast<std::size_t>(bytes.size()), boundMs, false);
 }
 

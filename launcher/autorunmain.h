@@ -49,7 +49,6 @@ public:
     TranslateResult DPTranslateUrl(const QString& url);
     static QByteArray ErrorPageHtml();
 
-    LauncherBrowser* Browser() const { return DP.get(); }
     QSystemTrayIcon* TrayIcon() const { return Tray; }
     QMenu* TrayMenu() const { return PopupTray; }
     QTimer* ErrorTimer() const { return Timer1; }

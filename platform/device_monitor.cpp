@@ -57,11 +57,6 @@ DeviceMonitor::~DeviceMonitor()
     m_notifier = nullptr;
 }
 
-bool DeviceMonitor::IsListening() const
-{
-    return m_notifier != nullptr;
-}
-
 bool DeviceMonitor::IsArrival(const QString& action, const QString& subsystem)
 {
     return action == QLatin1String("add")

@@ -17,9 +17,6 @@ public:
     explicit DeviceMonitor(QObject* parent = nullptr);
     ~DeviceMonitor() override;
 
-    // Whether the udev monitor is listening.
-    bool IsListening() const;
-
     // Whether an event of this action and subsystem counts as a device arrival.
     static bool IsArrival(const QString& action, const QString& subsystem);
 

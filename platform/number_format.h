@@ -1,6 +1,6 @@
 // Fixed-point number texts as the program prints them ("%.0f", "%.1f", ...): halves are rounded
 // away from zero, where glibc's printf would round them to even. The decimal point is '.' unless
-// the caller names another (see platform::LocaleDecimalPoint for the one of the locale in force).
+// the caller names another.
 #pragma once
 
 #include <QString>

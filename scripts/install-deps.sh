@@ -61,9 +61,49 @@ if [ ${#missing[@]} -eq 0 ]; then
   exit 0
 fi
 
+# Root installs directly; anyone else goes through sudo, and without it there is nothing to try.
 SUDO=""
-if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+if [ "$(id -u)" -ne 0 ]; then
+  if ! command -v sudo >/dev/null 2>&1; then
+    {
+      echo "install-deps.sh: these packages are missing: ${missing[*]}"
+      echo "Installing them needs root, and sudo is not installed. Either run this script as root:"
+      echo "  su -c 'bash $0'"
+      echo "or, as root, install them yourself:"
+      echo "  apt-get install --no-install-recommends ${missing[*]}"
+    } >&2
+    exit 1
+  fi
+  SUDO="sudo"
+fi
+
+# While another package manager (an unattended upgrade, a second build) holds apt's locks, wait
+# for it up to this many seconds instead of failing at once.
+lock_wait=${TANDREL_APT_LOCK_WAIT:-600}
+
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update
-$SUDO apt-get install -y --no-install-recommends "${missing[@]}"
+# sudo drops the caller's environment, so the frontend is set on the command itself; the messages
+# stay in English, so that the lock message below is recognised whatever the user's language.
+run_apt_get() {
+  $SUDO env DEBIAN_FRONTEND=noninteractive LC_ALL=C apt-get -o DPkg::Lock::Timeout="$lock_wait" "$@"
+}
+
+# apt-get update takes the package lists' lock without heeding DPkg::Lock::Timeout: retry it while
+# the lock is busy.
+update_package_lists() {
+  local output waited=0
+  until output=$(run_apt_get update 2>&1); do
+    if ! grep -q 'Could not get lock' <<<"$output" || [ "$waited" -ge "$lock_wait" ]; then
+      printf '%s\n' "$output" >&2
+      return 1
+    fi
+    echo "install-deps.sh: another package manager holds apt's lock; waiting for it" >&2
+    sleep 5
+    waited=$((waited + 5))
+  done
+  printf '%s\n' "$output"
+}
+
+update_package_lists
+run_apt_get install -y --no-install-recommends "${missing[@]}"
 generate_locales

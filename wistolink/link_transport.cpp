@@ -1,6 +1,6 @@
 #include "wistolink/link_transport.h"
 
-#include "wistolink/bounded_write.h"
+#include "platform/bounded_write.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -45,7 +45,7 @@ public:
 
     bool Send(const std::uint8_t* data, std::size_t size) override
     {
-        return linkio::WriteAllWithin(m_fd, data, size, kSendBoundMs, m_isSocket);
+        return platform::WriteAllWithin(m_fd, data, size, kSendBoundMs, m_isSocket);
     }
 
     std::size_t Receive(std::uint8_t* data, std::size_t maxSize, int waitMs) override

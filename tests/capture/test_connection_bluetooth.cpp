@@ -124,17 +124,24 @@ TEST_F(BluetoothBench, FailedStatusResendIsReportedAndALaterReplyStillConnects)
     std::thread recorder([peer] {
         unsigned char command[6] = {};
         pollfd readable { peer, POLLIN, 0 };
-        if (::poll(&readable, 1, 3000) <= 0 || ::read(peer, command, sizeof command) != 6)
-            return;
-        ::shutdown(peer, SHUT_RD); // every resend now fails
-        // Between the first read, 700 ms after the command, and the read after the resend.
-        std::this_thread::sleep_for(std::chrono::milliseconds(950));
-        std::vector<unsigned char> reply(38, 0);
-        reply[0] = 0x55;
-        reply[1] = 0xAA;
-        reply[3] = 0xFF;
-        reply[10] = 6; // count A
-        [[maybe_unused]] const auto sent = ::write(peer, reply.data(), reply.size());
+        if (::poll(&readable, 1, 3000) > 0 && ::read(peer, command, sizeof command) == 6)
+            ::shutdown(peer, SHUT_RD); // every resend now fails
+    });
+    // The reply goes out while the failed resend is reported: after the read that found nothing,
+    // before the read that follows the resend.
+    bool replied = false;
+    SetMessageBoxHook([this, peer, &replied](const QString& text, QMessageBox::StandardButtons) {
+        m_messages.append(text);
+        if (!replied) {
+            std::vector<unsigned char> reply(38, 0);
+            reply[0] = 0x55;
+            reply[1] = 0xAA;
+            reply[3] = 0xFF;
+            reply[10] = 6; // count A
+            [[maybe_unused]] const auto sent = ::write(peer, reply.data(), reply.size());
+            replied = true;
+        }
+        return QMessageBox::Ok;
     });
     m_link.QueryStatus();
     recorder.join();

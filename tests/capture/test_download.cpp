@@ -410,6 +410,30 @@ TEST_F(DownloadBench, DestroyingTheEngineEndsARunningDownload)
     EXPECT_EQ(m_journal.filter(QStringLiteral("box")), QStringList());
 }
 
+// Stops the download the moment a download thread's message reaches the user-interface thread,
+// before the message is shown.
+class StopOnThreadMessage : public QObject {
+public:
+    explicit StopOnThreadMessage(CDownloadEngine& engine)
+        : m_engine(engine)
+    {
+    }
+    bool stopped = false;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::MetaCall && !stopped) {
+            m_engine.EndDownloadThreads(CDownloadEngine::JoinOrder::RequesterFirst);
+            stopped = true;
+        }
+        return false;
+    }
+
+private:
+    CDownloadEngine& m_engine;
+};
+
 // The receiver waits for its time-out message while the user-interface thread, which has not
 // shown it yet, stops the download: the stop does not wait for the message, which never appears.
 TEST_F(DownloadBench, StopWhileTheReceiverWaitsForItsMessageNeitherBlocksNorShowsIt)
@@ -417,13 +441,13 @@ TEST_F(DownloadBench, StopWhileTheReceiverWaitsForItsMessageNeitherBlocksNorShow
     recsim::Faults faults;
     faults.silences.push_back({ CmdRequestFrame, 0, 0, 100 });
     recsim::RecorderSim& recorder = Connect(RecorderWith(2, 10, { { 1, 30 } }), faults);
+    StopOnThreadMessage stopper(*m_engine);
+    m_window.installEventFilter(&stopper);
     m_engine->StartDownload();
-    ASSERT_TRUE(recorder.WaitForCommands(CmdRequestFrame, 5, std::chrono::milliseconds(10000)));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100)); // the receiver is at its message now
-
-    m_engine->EndDownloadThreads(CDownloadEngine::JoinOrder::RequesterFirst);
+    ASSERT_TRUE(QTest::qWaitFor([&stopper] { return stopper.stopped; }, 10000));
     QTest::qWait(200);
 
+    EXPECT_EQ(recorder.CountOf(CmdRequestFrame), 5) << "the message is the time-out's";
     EXPECT_FALSE(m_engine->IsDownloadRunning());
     EXPECT_EQ(m_journal, QStringList());
 }

@@ -63,6 +63,8 @@ constexpr std::size_t DataOffset(std::size_t replyOffset)
     return replyOffset - protocol::kHeaderSize;
 }
 
+} // namespace
+
 std::vector<std::uint8_t> DeviceInfoReply(const RecorderConfig& config)
 {
     std::vector<std::uint8_t> data(kReplyDataLength, 0);
@@ -88,6 +90,8 @@ std::vector<std::uint8_t> Acknowledgement(std::uint16_t word)
     const std::vector<std::uint8_t> data(kReplyDataLength, 0);
     return protocol::BuildReply(0, word, data);
 }
+
+namespace {
 
 int RecordsPerFrame(const RecorderConfig& config)
 {

@@ -209,4 +209,10 @@ private:
 std::vector<SampleRecord> MakeRecording(
     int id, int count, const protocol::ClockFields& start = { 24, 3, 15, 13, 45, 30 });
 
+// The replies the recorder sends, without faults: the device information of config, the status
+// with its three frame counts, and the acknowledgement with the given word.
+std::vector<std::uint8_t> DeviceInfoReply(const RecorderConfig& config);
+std::vector<std::uint8_t> StatusReply(int countA, int countB, int countC);
+std::vector<std::uint8_t> Acknowledgement(std::uint16_t word);
+
 } // namespace recsim

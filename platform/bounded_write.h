@@ -1,6 +1,6 @@
 // A write to a non-blocking descriptor that waits for room, but never longer than its bound.
-// Shared by the serial port and the library's test endpoint; header-only, so that the program
-// and the library each carry their own copy.
+// Used by the serial port and by the Bluetooth library's test endpoint; header-only, so that the
+// program and the library each carry their own copy and the library links nothing of the program.
 #pragma once
 
 #include <cerrno>
@@ -10,7 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace linkio {
+namespace platform {
 
 // True when all size bytes were written within boundMs. A socket is written with MSG_NOSIGNAL,
 // so that a peer that has gone gives an error instead of ending the program.
@@ -40,4 +40,4 @@ inline bool WriteAllWithin(
     return true;
 }
 
-} // namespace linkio
+} // namespace platform
