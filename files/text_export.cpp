@@ -5,7 +5,6 @@
 #include "platform/codepage.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace {
 
@@ -21,13 +20,53 @@ constexpr int IDS_MALE = 186;
 const QLatin1Char kTab('\t');
 constexpr qsizetype kTypicalSampleLineLength = 33; // "2010/07/21 10:20:30", 3 tabs, "97", 2 tabs, "72", CR LF
 
+// value in decimal with at least minDigits digits (leading zeros), as "%0*d" prints it.
+char* PutDecimal(char* out, unsigned value, int minDigits)
+{
+    char digits[10];
+    int length = 0;
+    do {
+        digits[length++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    while (length < minDigits)
+        digits[length++] = '0';
+    while (length > 0)
+        *out++ = digits[--length];
+    return out;
+}
+
+char* PutText(char* out, const char* text)
+{
+    while (*text)
+        *out++ = *text++;
+    return out;
+}
+
+// "2%03d/%02d/%02d %02d:%02d:%02d\t\t\t%d\t\t%d\r\n" of the sample, written by hand: the export of
+// a long recording spends most of its time here.
 void AppendSampleLine(QByteArray& text, const SampleRecord& sample)
 {
     char line[64];
-    const int length = std::snprintf(line, sizeof line, "2%03d/%02d/%02d %02d:%02d:%02d\t\t\t%d\t\t%d\r\n",
-        sample.year, sample.month, sample.day, sample.hour, sample.minute, sample.second, sample.spo2,
-        sample.pulseRate);
-    text.append(line, length);
+    char* out = line;
+    *out++ = '2';
+    out = PutDecimal(out, sample.year, 3);
+    *out++ = '/';
+    out = PutDecimal(out, sample.month, 2);
+    *out++ = '/';
+    out = PutDecimal(out, sample.day, 2);
+    *out++ = ' ';
+    out = PutDecimal(out, sample.hour, 2);
+    *out++ = ':';
+    out = PutDecimal(out, sample.minute, 2);
+    *out++ = ':';
+    out = PutDecimal(out, sample.second, 2);
+    out = PutText(out, "\t\t\t");
+    out = PutDecimal(out, sample.spo2, 1);
+    out = PutText(out, "\t\t");
+    out = PutDecimal(out, sample.pulseRate, 1);
+    out = PutText(out, "\r\n");
+    text.append(line, out - line);
 }
 
 } // namespace

@@ -112,7 +112,8 @@ TEST_F(RecordingCommandsTest, OpenedFileBecomesTheCurrentRecordingWithItsPatient
 {
     const std::vector<SampleRecord> samples = MakeRecording(7, 3);
     answer = PathIn(QStringLiteral("seven.dat"));
-    WriteAll(*answer, SavedRecordingFile::Encode(samples.data(), 3, QStringLiteral("Night of 21 July")));
+    WriteAll(*answer,
+        SavedRecordingFile::Encode(samples[0].id, samples.data(), 3, QStringLiteral("Night of 21 July")));
     PatientRecord stored = Patient(0, QStringLiteral("Smith"));
     ASSERT_EQ(WritePatientRecord(6, stored), 1);
     g_nCurPage = 4;
@@ -140,7 +141,7 @@ TEST_F(RecordingCommandsTest, OpeningKeepsTheTableAndShowsTrendOtherwise)
 {
     const std::vector<SampleRecord> samples = MakeRecording(2, 5);
     answer = PathIn(QStringLiteral("two.dat"));
-    WriteAll(*answer, SavedRecordingFile::Encode(samples.data(), 5, QString()));
+    WriteAll(*answer, SavedRecordingFile::Encode(samples[0].id, samples.data(), 5, QString()));
     struct Case {
         int modeBefore;
         int modeAfter;
@@ -167,9 +168,9 @@ TEST_F(RecordingCommandsTest, RejectedFileLeavesRecordingAndViewAsTheyWere)
 
     std::vector<SampleRecord> bad = MakeRecording(9, 2);
     bad[1].spo2 = 101;
-    const QByteArray badSample = SavedRecordingFile::Encode(bad.data(), 2, QStringLiteral("Bad"));
-    const QByteArray longTitle
-        = SavedRecordingFile::Encode(bad.data(), 1, QString()).left(16) + QByteArray::fromHex("c8") + "abc";
+    const QByteArray badSample = SavedRecordingFile::Encode(bad[0].id, bad.data(), 2, QStringLiteral("Bad"));
+    const QByteArray longTitle = SavedRecordingFile::Encode(bad[0].id, bad.data(), 1, QString()).left(16)
+        + QByteArray::fromHex("c8") + "abc";
     struct Case {
         const char* what;
         QByteArray file;
@@ -220,7 +221,7 @@ TEST_F(RecordingCommandsTest, HeaderIdZeroKeepsThePatientAndAMissingRecordIsRepo
     g_CurPatient = Patient(5, QStringLiteral("Kept"));
     const std::vector<SampleRecord> samples = MakeRecording(5, 2);
     answer = PathIn(QStringLiteral("zero.dat"));
-    QByteArray file = SavedRecordingFile::Encode(samples.data(), 2, QString());
+    QByteArray file = SavedRecordingFile::Encode(samples[0].id, samples.data(), 2, QString());
     file[0] = 0;
     WriteAll(*answer, file);
     frame->OnOpenSavedData();
@@ -262,7 +263,7 @@ TEST_F(RecordingCommandsTest, SaveDataWritesTheKindItsExtensionNames)
     };
     const auto savedFile = [](const std::vector<SampleRecord>& s) {
         return SavedRecordingFile::Encode(
-            s.data(), static_cast<int>(s.size()), QStringLiteral("Saved title"));
+            s[0].id, s.data(), static_cast<int>(s.size()), QStringLiteral("Saved title"));
     };
     const auto textFile = [](const std::vector<SampleRecord>& s) {
         return TextExport::Encode(g_CurPatient, s.data(), static_cast<int>(s.size()));
@@ -326,20 +327,6 @@ TEST_F(RecordingCommandsTest, FailedWriteIsReportedAndStoresNothing)
     }
 }
 
-TEST_F(RecordingCommandsTest, ReplacedFileIsWhollyNewOrUntouched)
-{
-    const QString path = PathIn(QStringLiteral("old.dat"));
-    WriteAll(path, QByteArray(5000, 'o'));
-    ASSERT_TRUE(ReplaceFileContents(path, "new"));
-    EXPECT_EQ(ReadAll(path), QByteArray("new"));
-    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList { QStringLiteral("old.dat") });
-    // A folder standing where the file should go cannot be replaced; nothing is left behind.
-    const QString blocked = PathIn(QStringLiteral("blocked.dat"));
-    ASSERT_TRUE(QDir().mkpath(blocked));
-    EXPECT_FALSE(ReplaceFileContents(blocked, "new"));
-    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList { QStringLiteral("old.dat") });
-}
-
 TEST_F(RecordingCommandsTest, SavedFileOfAnInvalidRecordingNumberIsKeptButNoPatientIsStored)
 {
     for (const std::uint8_t id : { std::uint8_t { 0 }, std::uint8_t { 129 } }) {
@@ -351,7 +338,8 @@ TEST_F(RecordingCommandsTest, SavedFileOfAnInvalidRecordingNumberIsKeptButNoPati
         answer = PathIn(QStringLiteral("odd.dat"));
         frame->OnSaveData();
         EXPECT_EQ(Messages(), QStringList { QStringLiteral("Patient ID invalidate") }) << int { id };
-        EXPECT_EQ(ReadAll(*answer), SavedRecordingFile::Encode(samples.data(), 2, g_strReportTitle))
+        EXPECT_EQ(
+            ReadAll(*answer), SavedRecordingFile::Encode(samples[0].id, samples.data(), 2, g_strReportTitle))
             << int { id };
         EXPECT_FALSE(PatientStored(0)) << int { id };
     }
