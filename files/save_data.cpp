@@ -62,7 +62,8 @@ bool WriteSavedRecordingStep(const QString& path)
 
 bool WriteTextExportStep(const QString& path)
 {
-    if (!platform::ReplaceFileContents(path, TextExport::Encode(g_CurPatient, g_Samples, g_nSampleCount)))
+    platform::FileReplacement file(path);
+    if (!TextExport::Write(file, g_CurPatient, g_Samples, g_nSampleCount) || !file.Commit())
         return ReportCannotCreateFile();
     return true;
 }

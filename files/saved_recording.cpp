@@ -2,6 +2,9 @@
 
 #include "platform/codepage.h"
 
+#include <bit>
+#include <cstddef>
+#include <cstring>
 #include <optional>
 
 namespace {
@@ -119,6 +122,72 @@ constexpr bool IsRealDateAndTime(std::uint8_t year, std::uint8_t month, std::uin
     return day <= monthDays;
 }
 
+// The plausibility of many records at once. Sixteen records take eleven 16-byte vectors, and each
+// byte of them is held against the bounds of its field: the days against 28, so that a block with a
+// later day of the month, or with any byte out of bounds, is judged record by record.
+using ByteVector = std::uint8_t __attribute__((vector_size(16)));
+using MaskVector = std::int8_t __attribute__((vector_size(16)));
+constexpr std::size_t kBlockRecords = 16;
+constexpr std::size_t kBlockVectors = kBlockRecords * SavedRecordingFile::kSampleSize / 16;
+
+struct BlockBounds {
+    ByteVector lowest[kBlockVectors];
+    ByteVector highest[kBlockVectors];
+};
+
+BlockBounds MakeBlockBounds()
+{
+    //                                     id year month day hour min sec spo2 pulse extra
+    constexpr std::uint8_t kLowest[] = { 0, 0, 1, 1, 0, 0, 0, 0, 30, 0, 0 };
+    constexpr std::uint8_t kHighest[]
+        = { SavedRecordingFile::kMaxRecordingId, 255, 12, 28, 23, 59, 59, 100, 255, 255, 255 };
+    static_assert(sizeof kLowest == SavedRecordingFile::kSampleSize);
+    BlockBounds bounds {};
+    for (std::size_t byte = 0; byte < kBlockVectors * 16; ++byte) {
+        const std::size_t field = byte % SavedRecordingFile::kSampleSize;
+        bounds.lowest[byte / 16][byte % 16] = kLowest[field];
+        bounds.highest[byte / 16][byte % 16] = kHighest[field];
+    }
+    return bounds;
+}
+
+// Whether every byte of the block lies within its field's bounds.
+bool BlockWithinBounds(const std::uint8_t* block)
+{
+    static const BlockBounds bounds = MakeBlockBounds();
+    MaskVector outside {};
+    for (std::size_t k = 0; k < kBlockVectors; ++k) {
+        ByteVector bytes;
+        std::memcpy(&bytes, block + 16 * k, sizeof bytes);
+        outside |= (bytes < bounds.lowest[k]) | (bytes > bounds.highest[k]);
+    }
+    std::uint64_t halves[2];
+    std::memcpy(halves, &outside, sizeof halves);
+    return (halves[0] | halves[1]) == 0;
+}
+
+bool RecordsPlausible(const std::uint8_t* records, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!SavedRecordingFile::IsPlausibleSample(
+                DecodeSample(records + i * SavedRecordingFile::kSampleSize)))
+            return false;
+    }
+    return true;
+}
+
+bool AllRecordsPlausible(std::span<const std::uint8_t> records)
+{
+    const std::size_t count = records.size() / SavedRecordingFile::kSampleSize;
+    std::size_t done = 0;
+    for (; done + kBlockRecords <= count; done += kBlockRecords) {
+        const std::uint8_t* block = records.data() + done * SavedRecordingFile::kSampleSize;
+        if (!BlockWithinBounds(block) && !RecordsPlausible(block, kBlockRecords))
+            return false;
+    }
+    return RecordsPlausible(records.data() + done * SavedRecordingFile::kSampleSize, count - done);
+}
+
 // A length after its first byte: the byte itself below 0xFF, else a u16 below limit16, else a u32.
 std::optional<std::uint32_t> ReadLongLength(FieldReader& reader, std::uint16_t limit16)
 {
@@ -207,15 +276,16 @@ QByteArray SavedRecordingFile::Encode(
     std::uint8_t recordingId, const SampleRecord* samples, int count, const QString& title)
 {
     const std::size_t sampleCount = count > 0 ? static_cast<std::size_t>(count) : 0;
-    QByteArray bytes(static_cast<qsizetype>(kHeaderSize + kSampleSize * sampleCount), Qt::Uninitialized);
+    const QByteArray titleBytes = EncodeArchiveString(FileTitle(title));
+    const std::size_t samplesEnd = kHeaderSize + kSampleSize * sampleCount;
+    QByteArray bytes(static_cast<qsizetype>(samplesEnd) + titleBytes.size(), Qt::Uninitialized);
     char* out = bytes.data();
     out[0] = static_cast<char>(recordingId);
     for (int shift = 0; shift < 32; shift += 8)
         out[1 + shift / 8] = static_cast<char>((sampleCount >> shift) & 0xFF);
-    out += kHeaderSize;
-    for (std::size_t i = 0; i < sampleCount; ++i, out += kSampleSize)
-        PutRecord(out, samples[i]);
-    bytes.append(EncodeArchiveString(FileTitle(title)));
+    for (std::size_t i = 0; i < sampleCount; ++i)
+        PutRecord(out + kHeaderSize + kSampleSize * i, samples[i]);
+    std::memcpy(out + samplesEnd, titleBytes.constData(), static_cast<std::size_t>(titleBytes.size()));
     return bytes;
 }
 
@@ -231,11 +301,28 @@ bool SavedRecordingFile::IsPlausibleSample(const SampleRecord& sample)
         && sample.pulseRate >= 30;
 }
 
+static_assert(offsetof(SampleRecord, spo2) == 7 && offsetof(SampleRecord, extra) == 10);
+
 void SavedRecordingFile::Contents::CopySamples(SampleRecord* target) const
 {
     const std::uint8_t* record = records.data();
-    for (std::size_t i = 0, count = Count(); i < count; ++i, record += kSampleSize)
-        target[i] = DecodeSample(record);
+    const std::size_t count = Count();
+    if constexpr (std::endian::native != std::endian::little) {
+        for (std::size_t i = 0; i < count; ++i, record += kSampleSize)
+            target[i] = DecodeSample(record);
+        return;
+    }
+    // The first eight fields stand in memory as in the file; pulseRate, the reserved byte and extra
+    // make up the last four bytes of a sample.
+    auto* out = reinterpret_cast<unsigned char*>(target);
+    for (std::size_t i = 0; i < count; ++i, record += kSampleSize, out += sizeof(SampleRecord)) {
+        std::uint64_t head;
+        std::memcpy(&head, record, sizeof head);
+        const std::uint32_t tail
+            = record[8] | (std::uint32_t { record[9] } << 16) | (std::uint32_t { record[10] } << 24);
+        std::memcpy(out, &head, sizeof head);
+        std::memcpy(out + sizeof head, &tail, sizeof tail);
+    }
 }
 
 std::vector<SampleRecord> SavedRecordingFile::Contents::Samples() const
@@ -262,10 +349,8 @@ SavedRecordingFile::ReadResult SavedRecordingFile::Decode(
     const auto records = reader.Bytes(kSampleSize * std::uint64_t { *count });
     if (!records)
         return ReadResult::Rejected;
-    for (std::size_t offset = 0; offset < records->size(); offset += kSampleSize) {
-        if (!IsPlausibleSample(DecodeSample(records->data() + offset)))
-            return ReadResult::Rejected;
-    }
+    if (!AllRecordsPlausible(*records))
+        return ReadResult::Rejected;
     auto title = ReadArchiveString(reader);
     if (!title)
         return ReadResult::TitleBeyondEnd;
