@@ -67,6 +67,8 @@ FileReplacement::FileReplacement(const QString& path)
     const bool exists = ::stat(target.constData(), &existing) == 0;
     if (exists && !S_ISREG(existing.st_mode))
         return; // a folder or a device is never replaced
+    if (exists && ::access(target.constData(), W_OK) != 0)
+        return; // nor a file the user may not write, though its folder would allow the rename
     m_fd = CreateTemporary(QFileInfo(m_target).absolutePath(), m_temporary);
     if (m_fd < 0)
         return;

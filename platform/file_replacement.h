@@ -14,7 +14,8 @@ namespace platform {
 class FileReplacement {
 public:
     // Creates the temporary file beside path (a link is followed to the file it names). An existing
-    // file's permissions are kept; a new file gets the usual ones.
+    // file's permissions are kept; a new file gets the usual ones. An existing file that may not be
+    // written, or that is no regular file, is not replaced.
     explicit FileReplacement(const QString& path);
     // Removes the temporary file unless Commit succeeded.
     ~FileReplacement();

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -89,6 +90,12 @@ TEST(FileReplacement, FailureLeavesTheOldFileAndNoTemporaryFile)
     } // never committed
     EXPECT_EQ(ReadAll(kept), QByteArray("old"));
     EXPECT_EQ(FilesIn(dir), QStringList { QStringLiteral("kept.dat") });
+
+    // A file the user made read-only stays, although its folder would allow the rename (root may
+    // write it anyway).
+    ASSERT_EQ(::chmod(QFile::encodeName(kept).constData(), 0444), 0);
+    EXPECT_EQ(platform::ReplaceFileContents(kept, "new"), ::geteuid() == 0);
+    EXPECT_EQ(ReadAll(kept), ::geteuid() == 0 ? QByteArray("new") : QByteArray("old"));
 }
 
 } // namespace
