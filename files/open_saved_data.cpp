@@ -42,6 +42,7 @@ void TakeRecording(const SavedRecordingFile::Contents& contents)
     contents.CopySamples(g_Samples);
     std::fill(g_Samples + count, g_Samples + kMaxSamples, SampleRecord {});
     g_nSampleCount = count;
+    g_CurPatient = PatientRecord {}; // no field of the previous patient may stay behind
     g_CurPatient.id = contents.recordingId;
     g_strReportTitle = contents.title;
 }

@@ -237,26 +237,28 @@ TEST_F(RecordingCommandsTest, CancelledOpenChangesNothing)
     EXPECT_EQ(frame->m_nDisplayMode, 0);
 }
 
-TEST_F(RecordingCommandsTest, HeaderIdZeroKeepsThePatientAndAMissingRecordIsReported)
+TEST_F(RecordingCommandsTest, OpeningStartsFromAnEmptyPatientWhenNoneIsStored)
 {
-    g_CurPatient = Patient(5, QStringLiteral("Kept"));
+    PatientRecord empty {};
+    g_CurPatient = Patient(5, QStringLiteral("Smith"));
     const std::vector<SampleRecord> samples = MakeRecording(5, 2);
     answer = PathIn(QStringLiteral("zero.dat"));
     QByteArray file = SavedRecordingFile::Encode(samples[0].id, samples.data(), 2, QString());
-    file[0] = 0;
+    file[0] = 0; // no recording number: no record is looked for
     WriteAll(*answer, file);
     frame->OnOpenSavedData();
     EXPECT_TRUE(Messages().isEmpty());
-    EXPECT_EQ(g_CurPatient.id, 0);
-    EXPECT_EQ(FieldText(g_CurPatient.name), QStringLiteral("Kept"));
+    EXPECT_EQ(std::memcmp(&g_CurPatient, &empty, sizeof empty), 0) << "nothing of Smith stays";
     EXPECT_EQ(g_nSampleCount, 2);
 
+    g_CurPatient = Patient(5, QStringLiteral("Smith"));
     ForgetPatient(99);
     file[0] = 100;
     WriteAll(*answer, file);
     frame->OnOpenSavedData();
     EXPECT_EQ(Messages(), QStringList { QStringLiteral("Get patient info error!") });
-    EXPECT_EQ(g_CurPatient.id, 100);
+    empty.id = 100;
+    EXPECT_EQ(std::memcmp(&g_CurPatient, &empty, sizeof empty), 0) << "nothing of Smith stays";
     EXPECT_EQ(frame->m_bNoData, 0); // the load goes on
     EXPECT_EQ(frame->m_nDisplayMode, 1);
 }
