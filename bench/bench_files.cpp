@@ -11,8 +11,10 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -116,6 +118,21 @@ void BM_BytesRead(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_BytesRead)->Arg(SavedFileSize())->Unit(benchmark::kMillisecond);
+
+// The least any reader does: the same bytes read and copied into the store, unchecked.
+void BM_BytesReadAndStored(benchmark::State& state)
+{
+    const QString path = PathOf("bytes-read.bin");
+    platform::ReplaceFileContents(path, QByteArray(state.range(0), 'b'));
+    for (auto _ : state) {
+        const QByteArray bytes = ReadWhole(path);
+        std::memcpy(
+            g_Samples, bytes.constData(), std::min(sizeof g_Samples, static_cast<std::size_t>(bytes.size())));
+        benchmark::DoNotOptimize(g_Samples[kMaxSamples - 1]);
+    }
+    state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_BytesReadAndStored)->Arg(SavedFileSize())->Unit(benchmark::kMillisecond);
 
 void BM_TextExportWrite(benchmark::State& state)
 {

@@ -1,8 +1,6 @@
 #include "files/event_report.h"
 
 #include "app/main_frame.h"
-#include "app/message_box.h"
-#include "app/resource_library.h"
 #include "files/file_dialog.h"
 #include "files/recording_files.h"
 #include "files/text_export.h"
