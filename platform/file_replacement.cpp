@@ -72,9 +72,11 @@ FileReplacement::FileReplacement(const QString& path)
     m_fd = CreateTemporary(QFileInfo(m_target).absolutePath(), m_temporary);
     if (m_fd < 0)
         return;
-    m_good = !exists || ::fchmod(m_fd, existing.st_mode & 07777) == 0;
-    if (!m_good)
-        Fail();
+    m_good = true;
+    // Best effort: a file system without permissions (a FAT memory stick) refuses the change, and
+    // the new file is then as good as the old one was.
+    if (exists)
+        ::fchmod(m_fd, existing.st_mode & 07777);
 }
 
 FileReplacement::~FileReplacement()
@@ -116,7 +118,8 @@ bool FileReplacement::Commit()
 {
     if (!m_good)
         return false;
-    if (::fsync(m_fd) != 0) {
+    // EINVAL: a file system that has nothing to sync; every other error is a failed write.
+    if (::fsync(m_fd) != 0 && errno != EINVAL) {
         Fail();
         return false;
     }
