@@ -1,11 +1,10 @@
 #include "files/event_report.h"
 
 #include "app/main_frame.h"
-#include "app/message_box.h"
-#include "app/resource_library.h"
 #include "files/file_dialog.h"
 #include "files/recording_files.h"
 #include "files/text_export.h"
+#include "platform/file_replacement.h"
 
 #include <QFileInfo>
 #include <algorithm>
@@ -64,7 +63,8 @@ QByteArray EncodeEventReport(const PatientRecord& patient, const SampleRecord* s
 
 QString EventReportDefaultName(const PatientRecord& patient)
 {
-    return QString::asprintf("ID %d  Name Event", patient.id) + QLatin1Char(' ') + FieldText(patient.name);
+    return QString::asprintf("ID %d  Name Event", patient.id) + QLatin1Char(' ')
+        + FileNameText(FieldText(patient.name));
 }
 
 void CMainFrame::OnEventReport()
@@ -83,6 +83,6 @@ void CMainFrame::OnEventReport()
 
     const QByteArray report
         = EncodeEventReport(g_CurPatient, g_Samples, g_nSampleCount, m_pSpO2Events, m_pPulseEvents);
-    if (!ReplaceFileContents(*path, report))
-        TandrelMessageBox(LoadStringRes(IDS_CANNOT_CREATE_FILE));
+    if (!platform::ReplaceFileContents(*path, report))
+        ReportCannotCreateFile();
 }

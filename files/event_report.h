@@ -20,5 +20,5 @@ QByteArray EncodeEventReport(const PatientRecord& patient, const SampleRecord* s
 // The column heading of both sections.
 QByteArray EventReportHeadingLine();
 
-// The name the Save dialog offers: "ID <id>  Name Event " and the patient's name.
+// The name the Save dialog offers: "ID <id>  Name Event " and the patient's name as FileNameText gives it.
 QString EventReportDefaultName(const PatientRecord& patient);

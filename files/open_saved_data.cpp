@@ -34,27 +34,35 @@ std::optional<QByteArray> ReadCandidateFile(const QString& path)
     return bytes;
 }
 
-SavedRecordingFile::ReadResult ReadSavedRecording(const QString& path, SavedRecordingFile::Contents& contents)
+// Makes a file's contents the current recording. No sample of the recording shown before stays
+// behind the new one: whatever reads the first sample of an empty recording finds nothing.
+void TakeRecording(const SavedRecordingFile::Contents& contents)
+{
+    const int count = static_cast<int>(contents.Count());
+    contents.CopySamples(g_Samples);
+    std::fill(g_Samples + count, g_Samples + kMaxSamples, SampleRecord {});
+    g_nSampleCount = count;
+    g_CurPatient = PatientRecord {}; // no field of the previous patient may stay behind
+    g_CurPatient.id = contents.recordingId;
+    g_strReportTitle = contents.title;
+}
+
+} // namespace
+
+SavedRecordingFile::ReadResult ReadSavedRecordingStep(const QString& path)
 {
     const std::optional<QByteArray> bytes = ReadCandidateFile(path);
     if (!bytes)
         return SavedRecordingFile::ReadResult::Rejected;
-    return SavedRecordingFile::Decode(std::span(reinterpret_cast<const std::uint8_t*>(bytes->constData()),
-                                          static_cast<std::size_t>(bytes->size())),
-        contents);
+    SavedRecordingFile::Contents contents;
+    const SavedRecordingFile::ReadResult result
+        = SavedRecordingFile::Decode(std::span(reinterpret_cast<const std::uint8_t*>(bytes->constData()),
+                                         static_cast<std::size_t>(bytes->size())),
+            contents);
+    if (result == SavedRecordingFile::ReadResult::Accepted)
+        TakeRecording(contents);
+    return result;
 }
-
-// Makes a file's contents the current recording; the store was left alone until all of it passed.
-void TakeRecording(SavedRecordingFile::Contents& contents)
-{
-    g_CurPatient = PatientRecord {}; // no field of the previous patient may stay behind
-    g_CurPatient.id = contents.recordingId;
-    g_nSampleCount = static_cast<int>(contents.samples.size());
-    std::copy(contents.samples.begin(), contents.samples.end(), g_Samples);
-    g_strReportTitle = std::move(contents.title);
-}
-
-} // namespace
 
 void CMainFrame::OnOpenSavedData()
 {
@@ -66,8 +74,7 @@ void CMainFrame::OnOpenSavedData()
     if (!path)
         return;
 
-    SavedRecordingFile::Contents contents;
-    const SavedRecordingFile::ReadResult result = ReadSavedRecording(*path, contents);
+    const SavedRecordingFile::ReadResult result = ReadSavedRecordingStep(*path);
     if (result == SavedRecordingFile::ReadResult::Rejected) {
         TandrelMessageBox(LoadStringRes(IDS_CANNOT_OPEN_FILE));
         return;
@@ -77,9 +84,7 @@ void CMainFrame::OnOpenSavedData()
         return;
     }
 
-    const std::uint8_t recordingId = contents.recordingId;
-    TakeRecording(contents);
-    LoadPatientInfo(static_cast<std::uint8_t>(recordingId - 1));
+    LoadPatientInfo(static_cast<std::uint8_t>(g_CurPatient.id - 1));
     g_nTableRowIndex = 0;
     g_nCurPage = 0;
     theApp.CloseAllDocuments();

@@ -1,6 +1,8 @@
 // The file steps of the main frame's Open Saved Data and Save Data commands.
 #pragma once
 
+#include "files/saved_recording.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -14,9 +16,15 @@ inline constexpr int IDS_CANNOT_CREATE_FILE = 170; // "Can't create the file"
 // Shown when a title's length field promises more text than the file holds.
 inline constexpr const char* kUnexpectedEndOfFileText = "Unexpected end of file.";
 
-// Replaces the file at path with bytes in one step: they go to a temporary file in the same folder,
-// which is renamed into place once all of it is written. False (and path untouched) on any failure.
-bool ReplaceFileContents(const QString& path, const QByteArray& bytes);
+// A patient's name as part of an offered file name: "/", "\" and control characters become "_".
+QString FileNameText(const QString& name);
+
+// Message 170; false, for the file steps that end their command with it.
+bool ReportCannotCreateFile();
+
+// The file step of Open Saved Data: a file that passes every check becomes the current recording
+// (its samples, count, recording number and title); any other leaves the store as it was.
+SavedRecordingFile::ReadResult ReadSavedRecordingStep(const QString& path);
 
 // The "dat" step of Save Data. False when Save Data ends here: the file could not be written
 // (message 170) or the first sample's id lies outside 1 to 128 (message 169, the file stays).
@@ -25,9 +33,14 @@ bool WriteSavedRecordingStep(const QString& path);
 // The "txt" step of Save Data. False when the file could not be written (message 170).
 bool WriteTextExportStep(const QString& path);
 
-// The "xls" step of Save Data. False when the spreadsheet could not be made (message 154).
+// The "xls" step of Save Data. False when the spreadsheet could not be made (message 154) or its
+// workbook could not be written at path (message 170).
 bool SpreadsheetExport(CMainFrame& frame, const QString& path);
 
-// The closing step of Save Data: the patient record of the current recording is stored under the
-// recording number of the first sample, when that lies in 1 to 128, and its infoStored flag set.
+// The recording number Save Data files a recording under: that of its first sample, or for an
+// empty recording the current recording number (the header ID of the file it came from).
+int SavedRecordingNumber();
+
+// The closing step of Save Data: the patient record of the current recording is stored under
+// SavedRecordingNumber(), when that lies in 1 to 128, and its infoStored flag set.
 void StoreRecordingPatient();

@@ -7,8 +7,7 @@
 #include "files/recording_files.h"
 #include "files/saved_recording.h"
 #include "files/text_export.h"
-
-#include <QSaveFile>
+#include "platform/file_replacement.h"
 
 namespace {
 
@@ -24,31 +23,37 @@ QString PathExtension(const QString& path)
     return dot < 0 ? QString() : path.mid(dot + 1);
 }
 
-bool ReportCannotCreate()
+} // namespace
+
+QString FileNameText(const QString& name)
+{
+    QString text = name;
+    for (QChar& unit : text) {
+        if (unit == QLatin1Char('/') || unit == QLatin1Char('\\') || unit.category() == QChar::Other_Control)
+            unit = QLatin1Char('_');
+    }
+    return text;
+}
+
+bool ReportCannotCreateFile()
 {
     TandrelMessageBox(LoadStringRes(IDS_CANNOT_CREATE_FILE));
     return false;
 }
 
-} // namespace
-
-bool ReplaceFileContents(const QString& path, const QByteArray& bytes)
+int SavedRecordingNumber()
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return g_nSampleCount > 0 ? g_Samples[0].id : g_CurPatient.id;
 }
 
 bool WriteSavedRecordingStep(const QString& path)
 {
-    if (!ReplaceFileContents(path, SavedRecordingFile::Encode(g_Samples, g_nSampleCount, g_strReportTitle)))
-        return ReportCannotCreate();
-    if (!IsStoredRecordingId(g_Samples[0].id)) {
+    const int id = SavedRecordingNumber();
+    const auto headerId = static_cast<std::uint8_t>(id >= 0 && id <= 0xFF ? id : 0);
+    if (!platform::ReplaceFileContents(
+            path, SavedRecordingFile::Encode(headerId, g_Samples, g_nSampleCount, g_strReportTitle)))
+        return ReportCannotCreateFile();
+    if (!IsStoredRecordingId(id)) {
         TandrelMessageBox(LoadStringRes(IDS_PATIENT_ID_INVALID));
         return false;
     }
@@ -57,14 +62,15 @@ bool WriteSavedRecordingStep(const QString& path)
 
 bool WriteTextExportStep(const QString& path)
 {
-    if (!ReplaceFileContents(path, TextExport::Encode(g_CurPatient, g_Samples, g_nSampleCount)))
-        return ReportCannotCreate();
+    platform::FileReplacement file(path);
+    if (!TextExport::Write(file, g_CurPatient, g_Samples, g_nSampleCount) || !file.Commit())
+        return ReportCannotCreateFile();
     return true;
 }
 
 void StoreRecordingPatient()
 {
-    const int id = g_Samples[0].id;
+    const int id = SavedRecordingNumber();
     if (!IsStoredRecordingId(id))
         return;
     WritePatientRecord(id - 1, g_CurPatient);
@@ -75,7 +81,8 @@ void CMainFrame::OnSaveData()
 {
     FileDialogRequest request;
     request.kind = FileDialogRequest::Kind::Save;
-    request.fileName = QString::asprintf("ID %d  Name ", g_CurPatient.id) + FieldText(g_CurPatient.name);
+    request.fileName
+        = QString::asprintf("ID %d  Name ", g_CurPatient.id) + FileNameText(FieldText(g_CurPatient.name));
     request.defaultSuffix = QStringLiteral("dat");
     request.nameFilters
         = QStringList { QStringLiteral("(*.dat)"), QStringLiteral("(*.txt)"), QStringLiteral("(*.xls)") };

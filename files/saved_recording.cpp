@@ -2,8 +2,9 @@
 
 #include "platform/codepage.h"
 
-#include <QDate>
-#include <QTime>
+#include <bit>
+#include <cstddef>
+#include <cstring>
 #include <optional>
 
 namespace {
@@ -24,12 +25,20 @@ void AppendU32(QByteArray& bytes, std::uint32_t value)
     AppendU16(bytes, static_cast<std::uint16_t>(value >> 16));
 }
 
-void AppendSample(QByteArray& bytes, const SampleRecord& sample)
+// The 11-byte record of a sample at out.
+void PutRecord(char* out, const SampleRecord& sample)
 {
-    const std::uint8_t fields[] = { sample.id, sample.year, sample.month, sample.day, sample.hour,
-        sample.minute, sample.second, sample.spo2, sample.pulseRate };
-    bytes.append(reinterpret_cast<const char*>(fields), sizeof fields);
-    AppendU16(bytes, sample.extra);
+    out[0] = static_cast<char>(sample.id);
+    out[1] = static_cast<char>(sample.year);
+    out[2] = static_cast<char>(sample.month);
+    out[3] = static_cast<char>(sample.day);
+    out[4] = static_cast<char>(sample.hour);
+    out[5] = static_cast<char>(sample.minute);
+    out[6] = static_cast<char>(sample.second);
+    out[7] = static_cast<char>(sample.spo2);
+    out[8] = static_cast<char>(sample.pulseRate);
+    out[9] = static_cast<char>(sample.extra & 0xFF);
+    out[10] = static_cast<char>(sample.extra >> 8);
 }
 
 // Little-endian fields read one after another from a bounded byte range.
@@ -81,7 +90,7 @@ private:
     std::size_t m_offset = 0;
 };
 
-SampleRecord DecodeSample(std::span<const std::uint8_t> record)
+SampleRecord DecodeSample(const std::uint8_t* record)
 {
     SampleRecord sample;
     sample.id = record[0];
@@ -95,6 +104,88 @@ SampleRecord DecodeSample(std::span<const std::uint8_t> record)
     sample.pulseRate = record[8];
     sample.extra = static_cast<std::uint16_t>(record[9] | (record[10] << 8));
     return sample;
+}
+
+constexpr bool IsLeapYear(int year)
+{
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+// year counts from 2000, as stored.
+constexpr bool IsRealDateAndTime(std::uint8_t year, std::uint8_t month, std::uint8_t day, std::uint8_t hour,
+    std::uint8_t minute, std::uint8_t second)
+{
+    constexpr std::uint8_t kMonthDays[] = { 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31 };
+    if (month < 1 || month > 12 || day < 1 || hour > 23 || minute > 59 || second > 59)
+        return false;
+    const int monthDays = month == 2 && IsLeapYear(2000 + year) ? 29 : kMonthDays[month - 1];
+    return day <= monthDays;
+}
+
+// The plausibility of many records at once. Sixteen records take eleven 16-byte vectors, and each
+// byte of them is held against the bounds of its field: the days against 28, so that a block with a
+// later day of the month, or with any byte out of bounds, is judged record by record.
+using ByteVector = std::uint8_t __attribute__((vector_size(16)));
+using MaskVector = std::int8_t __attribute__((vector_size(16)));
+constexpr std::size_t kBlockRecords = 16;
+constexpr std::size_t kBlockVectors = kBlockRecords * SavedRecordingFile::kSampleSize / 16;
+
+struct BlockBounds {
+    ByteVector lowest[kBlockVectors];
+    ByteVector highest[kBlockVectors];
+};
+
+BlockBounds MakeBlockBounds()
+{
+    //                                     id year month day hour min sec spo2 pulse extra
+    constexpr std::uint8_t kLowest[] = { 0, 0, 1, 1, 0, 0, 0, 0, 30, 0, 0 };
+    constexpr std::uint8_t kHighest[]
+        = { SavedRecordingFile::kMaxRecordingId, 255, 12, 28, 23, 59, 59, 100, 255, 255, 255 };
+    static_assert(sizeof kLowest == SavedRecordingFile::kSampleSize);
+    BlockBounds bounds {};
+    for (std::size_t byte = 0; byte < kBlockVectors * 16; ++byte) {
+        const std::size_t field = byte % SavedRecordingFile::kSampleSize;
+        bounds.lowest[byte / 16][byte % 16] = kLowest[field];
+        bounds.highest[byte / 16][byte % 16] = kHighest[field];
+    }
+    return bounds;
+}
+
+// Whether every byte of the block lies within its field's bounds.
+bool BlockWithinBounds(const std::uint8_t* block)
+{
+    static const BlockBounds bounds = MakeBlockBounds();
+    MaskVector outside {};
+    for (std::size_t k = 0; k < kBlockVectors; ++k) {
+        ByteVector bytes;
+        std::memcpy(&bytes, block + 16 * k, sizeof bytes);
+        outside |= (bytes < bounds.lowest[k]) | (bytes > bounds.highest[k]);
+    }
+    std::uint64_t halves[2];
+    std::memcpy(halves, &outside, sizeof halves);
+    return (halves[0] | halves[1]) == 0;
+}
+
+bool RecordsPlausible(const std::uint8_t* records, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!SavedRecordingFile::IsPlausibleSample(
+                DecodeSample(records + i * SavedRecordingFile::kSampleSize)))
+            return false;
+    }
+    return true;
+}
+
+bool AllRecordsPlausible(std::span<const std::uint8_t> records)
+{
+    const std::size_t count = records.size() / SavedRecordingFile::kSampleSize;
+    std::size_t done = 0;
+    for (; done + kBlockRecords <= count; done += kBlockRecords) {
+        const std::uint8_t* block = records.data() + done * SavedRecordingFile::kSampleSize;
+        if (!BlockWithinBounds(block) && !RecordsPlausible(block, kBlockRecords))
+            return false;
+    }
+    return RecordsPlausible(records.data() + done * SavedRecordingFile::kSampleSize, count - done);
 }
 
 // A length after its first byte: the byte itself below 0xFF, else a u16 below limit16, else a u32.
@@ -173,29 +264,72 @@ QByteArray SavedRecordingFile::EncodeArchiveString(const QString& text)
     return bytes;
 }
 
-QByteArray SavedRecordingFile::Encode(const SampleRecord* samples, int count, const QString& title)
+QString SavedRecordingFile::FileTitle(const QString& title)
+{
+    if (title.size() <= kMaxTitleUnits)
+        return title;
+    const bool splitsPair = title.at(kMaxTitleUnits - 1).isHighSurrogate();
+    return title.left(splitsPair ? kMaxTitleUnits - 1 : kMaxTitleUnits);
+}
+
+QByteArray SavedRecordingFile::Encode(
+    std::uint8_t recordingId, const SampleRecord* samples, int count, const QString& title)
 {
     const std::size_t sampleCount = count > 0 ? static_cast<std::size_t>(count) : 0;
-    QByteArray bytes;
-    bytes.reserve(static_cast<qsizetype>(kHeaderSize + kSampleSize * sampleCount + 8 + 2 * title.size()));
-    bytes.append(static_cast<char>(samples[0].id));
-    AppendU32(bytes, static_cast<std::uint32_t>(sampleCount));
+    const QByteArray titleBytes = EncodeArchiveString(FileTitle(title));
+    const std::size_t samplesEnd = kHeaderSize + kSampleSize * sampleCount;
+    QByteArray bytes(static_cast<qsizetype>(samplesEnd) + titleBytes.size(), Qt::Uninitialized);
+    char* out = bytes.data();
+    out[0] = static_cast<char>(recordingId);
+    for (int shift = 0; shift < 32; shift += 8)
+        out[1 + shift / 8] = static_cast<char>((sampleCount >> shift) & 0xFF);
     for (std::size_t i = 0; i < sampleCount; ++i)
-        AppendSample(bytes, samples[i]);
-    bytes.append(EncodeArchiveString(title));
+        PutRecord(out + kHeaderSize + kSampleSize * i, samples[i]);
+    std::memcpy(out + samplesEnd, titleBytes.constData(), static_cast<std::size_t>(titleBytes.size()));
     return bytes;
 }
 
 bool SavedRecordingFile::IsRealDateTime(const SampleRecord& sample)
 {
-    return QDate::isValid(2000 + sample.year, sample.month, sample.day)
-        && QTime::isValid(sample.hour, sample.minute, sample.second);
+    return IsRealDateAndTime(
+        sample.year, sample.month, sample.day, sample.hour, sample.minute, sample.second);
 }
 
 bool SavedRecordingFile::IsPlausibleSample(const SampleRecord& sample)
 {
     return sample.id <= kMaxRecordingId && IsRealDateTime(sample) && sample.spo2 <= 100
         && sample.pulseRate >= 30;
+}
+
+static_assert(offsetof(SampleRecord, spo2) == 7 && offsetof(SampleRecord, extra) == 10);
+
+void SavedRecordingFile::Contents::CopySamples(SampleRecord* target) const
+{
+    const std::uint8_t* record = records.data();
+    const std::size_t count = Count();
+    if constexpr (std::endian::native != std::endian::little) {
+        for (std::size_t i = 0; i < count; ++i, record += kSampleSize)
+            target[i] = DecodeSample(record);
+        return;
+    }
+    // The first eight fields stand in memory as in the file; pulseRate, the reserved byte and extra
+    // make up the last four bytes of a sample.
+    auto* out = reinterpret_cast<unsigned char*>(target);
+    for (std::size_t i = 0; i < count; ++i, record += kSampleSize, out += sizeof(SampleRecord)) {
+        std::uint64_t head;
+        std::memcpy(&head, record, sizeof head);
+        const std::uint32_t tail
+            = record[8] | (std::uint32_t { record[9] } << 16) | (std::uint32_t { record[10] } << 24);
+        std::memcpy(out, &head, sizeof head);
+        std::memcpy(out + sizeof head, &tail, sizeof tail);
+    }
+}
+
+std::vector<SampleRecord> SavedRecordingFile::Contents::Samples() const
+{
+    std::vector<SampleRecord> samples(Count());
+    CopySamples(samples.data());
+    return samples;
 }
 
 SavedRecordingFile::ReadResult SavedRecordingFile::Decode(
@@ -212,23 +346,17 @@ SavedRecordingFile::ReadResult SavedRecordingFile::Decode(
     if (file.size() > samplesEnd + kMaxTitleBytes || file.size() < samplesEnd + kMinTitleBytes)
         return ReadResult::Rejected;
 
-    std::vector<SampleRecord> samples;
-    samples.reserve(*count);
-    for (std::uint32_t i = 0; i < *count; ++i) {
-        const auto record = reader.Bytes(kSampleSize);
-        if (!record)
-            return ReadResult::Rejected;
-        const SampleRecord sample = DecodeSample(*record);
-        if (!IsPlausibleSample(sample))
-            return ReadResult::Rejected;
-        samples.push_back(sample);
-    }
+    const auto records = reader.Bytes(kSampleSize * std::uint64_t { *count });
+    if (!records)
+        return ReadResult::Rejected;
+    if (!AllRecordsPlausible(*records))
+        return ReadResult::Rejected;
     auto title = ReadArchiveString(reader);
     if (!title)
         return ReadResult::TitleBeyondEnd;
 
     contents.recordingId = *recordingId;
-    contents.samples = std::move(samples);
-    contents.title = std::move(*title);
+    contents.records = *records;
+    contents.title = FileTitle(*title);
     return ReadResult::Accepted;
 }

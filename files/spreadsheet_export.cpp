@@ -129,8 +129,11 @@ bool SpreadsheetExport(CMainFrame& frame, const QString& path)
         return ReportSpreadsheetFailed();
     const int count = std::clamp(g_nSampleCount, 0, kMaxSamples);
     PutRecordingCells(sheet->Cells(), g_CurPatient, g_Samples, count, [&progress] { progress.Step(); });
-    // A workbook that could not be written leaves the chosen file as it was.
-    if (!sheet->SaveAs(path))
+    // A workbook that could not be made or written leaves the chosen file as it was.
+    const platform::SaveAsResult saved = sheet->SaveAs(path);
+    if (saved == platform::SaveAsResult::NotWritten)
+        return ReportCannotCreateFile();
+    if (saved != platform::SaveAsResult::Saved)
         return ReportSpreadsheetFailed();
     application->Quit();
     return true;

@@ -1,10 +1,11 @@
 #include "platform/spreadsheet_automation.h"
 
+#include "platform/file_replacement.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -97,18 +98,14 @@ bool ReplaceWithCopy(const QString& source, const QString& path)
     QFile input(source);
     if (!input.open(QIODevice::ReadOnly))
         return false;
-    QSaveFile output(path);
-    if (!output.open(QIODevice::WriteOnly))
-        return false;
+    FileReplacement output(path);
     constexpr qint64 kChunk = 1 << 20;
-    while (!input.atEnd()) {
+    while (output.IsGood() && !input.atEnd()) {
         const QByteArray chunk = input.read(kChunk);
-        if (chunk.isEmpty() || output.write(chunk) != chunk.size()) {
-            output.cancelWriting();
+        if (chunk.isEmpty() || !output.Write(chunk))
             return false;
-        }
     }
-    return output.commit();
+    return output.Commit();
 }
 
 } // namespace
@@ -153,16 +150,16 @@ const SpreadsheetRange::Row& SpreadsheetRange::RowCells(int row) const
     return m_rows[static_cast<std::size_t>(row - 1)];
 }
 
-bool SpreadsheetSheet::SaveAs(const QString& path) const
+SaveAsResult SpreadsheetSheet::SaveAs(const QString& path) const
 {
     QTemporaryDir work;
     QTemporaryDir profile;
     if (!work.isValid() || !profile.isValid())
-        return false;
+        return SaveAsResult::NotConverted;
     const QString intermediate = work.filePath(kIntermediateName);
     const QString outFolder = work.filePath(QStringLiteral("out"));
     if (!QDir().mkpath(outFolder) || !WriteIntermediateWorkbook(m_cells, intermediate, work.path()))
-        return false;
+        return SaveAsResult::NotConverted;
     const QStringList arguments {
         QStringLiteral("--headless"),
         QStringLiteral("--norestore"),
@@ -175,9 +172,11 @@ bool SpreadsheetSheet::SaveAs(const QString& path) const
         intermediate,
     };
     if (!RunConversion(m_program, arguments, m_timeout))
-        return false;
+        return SaveAsResult::NotConverted;
     const QString converted = QDir(outFolder).filePath(kConvertedName);
-    return IsExcel97Workbook(converted) && ReplaceWithCopy(converted, path);
+    if (!IsExcel97Workbook(converted))
+        return SaveAsResult::NotConverted;
+    return ReplaceWithCopy(converted, path) ? SaveAsResult::Saved : SaveAsResult::NotWritten;
 }
 
 SpreadsheetWorkbook& SpreadsheetWorkbooks::Add()

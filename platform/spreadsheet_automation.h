@@ -42,6 +42,14 @@ private:
     std::optional<double> m_columnWidth;
 };
 
+enum class SaveAsResult {
+    Saved,
+    // The intermediate workbook, the conversion, its time-out or a result that is no Excel 97 workbook.
+    NotConverted,
+    // The converted workbook could not be written at the path: no folder, no right, a full disk.
+    NotWritten,
+};
+
 class SpreadsheetSheet {
 public:
     explicit SpreadsheetSheet(QString program, std::chrono::milliseconds timeout)
@@ -53,10 +61,9 @@ public:
     SpreadsheetRange& Cells() { return m_cells; }
     const SpreadsheetRange& Cells() const { return m_cells; }
 
-    // Writes the sheet as an Excel 97 workbook at path. False when any step fails (the intermediate
-    // workbook, the conversion, its time-out, a result that is no Excel 97 workbook, the final move);
-    // the file at path is then left as it was.
-    bool SaveAs(const QString& path) const;
+    // Writes the sheet as an Excel 97 workbook at path. On any failure the file at path is left as
+    // it was.
+    SaveAsResult SaveAs(const QString& path) const;
 
 private:
     QString m_program;

@@ -13,9 +13,11 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -102,6 +104,25 @@ protected:
             key->DeleteValue(std::to_string(index));
     }
 
+    // Every stored patient value as it stands in the store, by index.
+    static std::map<int, QByteArray> RawPatientRecords()
+    {
+        std::map<int, QByteArray> records;
+        const auto key = platform::RegistryKey::Open(platform::kPatientKey);
+        for (int index = 0; key && index < kIdCount; ++index) {
+            QByteArray bytes(1024, '\0');
+            auto size = static_cast<std::uint32_t>(bytes.size());
+            if (key->QueryValue(std::to_string(index), bytes.data(), &size))
+                records[index] = bytes.left(static_cast<qsizetype>(size));
+        }
+        return records;
+    }
+
+    static QByteArray RawRecord(const PatientRecord& patient)
+    {
+        return QByteArray(reinterpret_cast<const char*>(&patient), sizeof patient);
+    }
+
     CMainFrame* frame = nullptr;
     QTemporaryDir folder;
     std::optional<QString> answer;
@@ -112,7 +133,8 @@ TEST_F(RecordingCommandsTest, OpenedFileBecomesTheCurrentRecordingWithItsPatient
 {
     const std::vector<SampleRecord> samples = MakeRecording(7, 3);
     answer = PathIn(QStringLiteral("seven.dat"));
-    WriteAll(*answer, SavedRecordingFile::Encode(samples.data(), 3, QStringLiteral("Night of 21 July")));
+    WriteAll(*answer,
+        SavedRecordingFile::Encode(samples[0].id, samples.data(), 3, QStringLiteral("Night of 21 July")));
     PatientRecord stored = Patient(0, QStringLiteral("Smith"));
     ASSERT_EQ(WritePatientRecord(6, stored), 1);
     g_nCurPage = 4;
@@ -140,7 +162,7 @@ TEST_F(RecordingCommandsTest, OpeningKeepsTheTableAndShowsTrendOtherwise)
 {
     const std::vector<SampleRecord> samples = MakeRecording(2, 5);
     answer = PathIn(QStringLiteral("two.dat"));
-    WriteAll(*answer, SavedRecordingFile::Encode(samples.data(), 5, QString()));
+    WriteAll(*answer, SavedRecordingFile::Encode(samples[0].id, samples.data(), 5, QString()));
     struct Case {
         int modeBefore;
         int modeAfter;
@@ -167,9 +189,9 @@ TEST_F(RecordingCommandsTest, RejectedFileLeavesRecordingAndViewAsTheyWere)
 
     std::vector<SampleRecord> bad = MakeRecording(9, 2);
     bad[1].spo2 = 101;
-    const QByteArray badSample = SavedRecordingFile::Encode(bad.data(), 2, QStringLiteral("Bad"));
-    const QByteArray longTitle
-        = SavedRecordingFile::Encode(bad.data(), 1, QString()).left(16) + QByteArray::fromHex("c8") + "abc";
+    const QByteArray badSample = SavedRecordingFile::Encode(bad[0].id, bad.data(), 2, QStringLiteral("Bad"));
+    const QByteArray longTitle = SavedRecordingFile::Encode(bad[0].id, bad.data(), 1, QString()).left(16)
+        + QByteArray::fromHex("c8") + "abc";
     struct Case {
         const char* what;
         QByteArray file;
@@ -221,7 +243,7 @@ TEST_F(RecordingCommandsTest, OpeningStartsFromAnEmptyPatientWhenNoneIsStored)
     g_CurPatient = Patient(5, QStringLiteral("Smith"));
     const std::vector<SampleRecord> samples = MakeRecording(5, 2);
     answer = PathIn(QStringLiteral("zero.dat"));
-    QByteArray file = SavedRecordingFile::Encode(samples.data(), 2, QString());
+    QByteArray file = SavedRecordingFile::Encode(samples[0].id, samples.data(), 2, QString());
     file[0] = 0; // no recording number: no record is looked for
     WriteAll(*answer, file);
     frame->OnOpenSavedData();
@@ -264,7 +286,7 @@ TEST_F(RecordingCommandsTest, SaveDataWritesTheKindItsExtensionNames)
     };
     const auto savedFile = [](const std::vector<SampleRecord>& s) {
         return SavedRecordingFile::Encode(
-            s.data(), static_cast<int>(s.size()), QStringLiteral("Saved title"));
+            s[0].id, s.data(), static_cast<int>(s.size()), QStringLiteral("Saved title"));
     };
     const auto textFile = [](const std::vector<SampleRecord>& s) {
         return TextExport::Encode(g_CurPatient, s.data(), static_cast<int>(s.size()));
@@ -328,20 +350,6 @@ TEST_F(RecordingCommandsTest, FailedWriteIsReportedAndStoresNothing)
     }
 }
 
-TEST_F(RecordingCommandsTest, ReplacedFileIsWhollyNewOrUntouched)
-{
-    const QString path = PathIn(QStringLiteral("old.dat"));
-    WriteAll(path, QByteArray(5000, 'o'));
-    ASSERT_TRUE(ReplaceFileContents(path, "new"));
-    EXPECT_EQ(ReadAll(path), QByteArray("new"));
-    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList { QStringLiteral("old.dat") });
-    // A folder standing where the file should go cannot be replaced; nothing is left behind.
-    const QString blocked = PathIn(QStringLiteral("blocked.dat"));
-    ASSERT_TRUE(QDir().mkpath(blocked));
-    EXPECT_FALSE(ReplaceFileContents(blocked, "new"));
-    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList { QStringLiteral("old.dat") });
-}
-
 TEST_F(RecordingCommandsTest, SavedFileOfAnInvalidRecordingNumberIsKeptButNoPatientIsStored)
 {
     for (const std::uint8_t id : { std::uint8_t { 0 }, std::uint8_t { 129 } }) {
@@ -353,7 +361,8 @@ TEST_F(RecordingCommandsTest, SavedFileOfAnInvalidRecordingNumberIsKeptButNoPati
         answer = PathIn(QStringLiteral("odd.dat"));
         frame->OnSaveData();
         EXPECT_EQ(Messages(), QStringList { QStringLiteral("Patient ID invalidate") }) << int { id };
-        EXPECT_EQ(ReadAll(*answer), SavedRecordingFile::Encode(samples.data(), 2, g_strReportTitle))
+        EXPECT_EQ(
+            ReadAll(*answer), SavedRecordingFile::Encode(samples[0].id, samples.data(), 2, g_strReportTitle))
             << int { id };
         EXPECT_FALSE(PatientStored(0)) << int { id };
     }
@@ -369,6 +378,124 @@ TEST_F(RecordingCommandsTest, ClosingStepUsesTheFirstSamplesRecordingNumber)
     EXPECT_TRUE(PatientStored(19));
     EXPECT_EQ(g_IdState[19].infoStored, 1);
     EXPECT_FALSE(PatientStored(8));
+}
+
+// An empty file opened after another recording: nothing of that recording is read again, Save Data
+// files the empty recording under the file's own ID only, and writes that ID into its header.
+TEST_F(RecordingCommandsTest, EmptyRecordingIsFiledUnderItsOwnIdOnly)
+{
+    const PatientRecord smith = Patient(5, QStringLiteral("Smith"));
+    ASSERT_EQ(WritePatientRecord(4, smith), 1);
+    ForgetPatient(6);
+    answer = PathIn(QStringLiteral("smith.dat"));
+    const std::vector<SampleRecord> samples = MakeRecording(5, 3);
+    WriteAll(*answer, SavedRecordingFile::Encode(5, samples.data(), 3, QString()));
+    frame->OnOpenSavedData();
+    ASSERT_EQ(g_nSampleCount, 3);
+    ASSERT_EQ(FieldText(g_CurPatient.name), QStringLiteral("Smith"));
+
+    const QByteArray emptyFile = QByteArray::fromHex("07"
+                                                     "00000000"
+                                                     "fffeff00");
+    answer = PathIn(QStringLiteral("empty.dat"));
+    WriteAll(*answer, emptyFile);
+    frame->OnOpenSavedData();
+    ASSERT_EQ(g_nSampleCount, 0);
+    EXPECT_EQ(g_CurPatient.id, 7);
+    EXPECT_EQ(g_Samples[0], SampleRecord {}); // no sample of the recording shown before
+    const std::map<int, QByteArray> before = RawPatientRecords();
+
+    answer.reset();
+    frame->OnSaveData(); // cancelled: the closing step only
+    std::map<int, QByteArray> after = RawPatientRecords();
+    EXPECT_EQ(after.at(4), RawRecord(smith));
+    ASSERT_TRUE(after.count(6));
+    std::int32_t storedId = 0;
+    std::memcpy(&storedId, after.at(6).constData(), sizeof storedId);
+    EXPECT_EQ(storedId, 7);
+    EXPECT_EQ(g_IdState[6].infoStored, 1);
+    after.erase(6);
+    EXPECT_EQ(after, before); // no other record touched
+
+    answer = PathIn(QStringLiteral("saved-empty.dat"));
+    g_strReportTitle.clear();
+    frame->OnSaveData();
+    EXPECT_EQ(ReadAll(*answer).toHex(), emptyFile.toHex());
+    EXPECT_EQ(RawPatientRecords().at(4), RawRecord(smith));
+}
+
+// The largest recording the store holds is saved and opened again unchanged; one sample more is
+// refused when opened. An 8-bit title too long for a file is cut when read, so the file saved from
+// it opens again.
+TEST_F(RecordingCommandsTest, EverySavedRecordingOpensAgain)
+{
+    std::vector<SampleRecord> largest = MakeRecording(9, kMaxSamples);
+    for (int i = 0; i < kMaxSamples; ++i) {
+        largest[static_cast<std::size_t>(i)].hour = static_cast<std::uint8_t>(i / 3600 % 24);
+        largest[static_cast<std::size_t>(i)].minute = static_cast<std::uint8_t>(i / 60 % 60);
+        largest[static_cast<std::size_t>(i)].second = static_cast<std::uint8_t>(i % 60);
+        largest[static_cast<std::size_t>(i)].spo2 = static_cast<std::uint8_t>(80 + i % 21);
+    }
+    LoadRecording(largest);
+    g_CurPatient = Patient(9, QStringLiteral("Long"));
+    answer = PathIn(QStringLiteral("six days.dat"));
+    frame->OnSaveData();
+    ASSERT_TRUE(Messages().isEmpty()) << Messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(QFileInfo(*answer).size(), 5 + 11 * qint64 { kMaxSamples } + 26);
+    ClearRecordingStores();
+    frame->OnOpenSavedData();
+    EXPECT_TRUE(Messages().isEmpty()) << Messages().join(QLatin1Char('|')).toStdString();
+    ASSERT_EQ(g_nSampleCount, kMaxSamples);
+    EXPECT_TRUE(std::equal(largest.begin(), largest.end(), g_Samples));
+
+    largest.push_back(largest.back());
+    answer = PathIn(QStringLiteral("one too many.dat"));
+    WriteAll(*answer, SavedRecordingFile::Encode(9, largest.data(), kMaxSamples + 1, QString()));
+    frame->OnOpenSavedData();
+    EXPECT_EQ(Messages(), QStringList { QStringLiteral("can't open the file") });
+    EXPECT_EQ(g_nSampleCount, kMaxSamples);
+
+    s_messages->texts.clear();
+    ASSERT_EQ(WritePatientRecord(2, Patient(3, QStringLiteral("Titled"))), 1);
+    const std::vector<SampleRecord> few = MakeRecording(3, 2);
+    answer = PathIn(QStringLiteral("long title.dat"));
+    WriteAll(*answer,
+        SavedRecordingFile::Encode(3, few.data(), 2, QString()).chopped(4) + QByteArray(1, char { 100 })
+            + QByteArray(100, 'T'));
+    frame->OnOpenSavedData();
+    ASSERT_TRUE(Messages().isEmpty()) << Messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(g_strReportTitle, QString(60, QLatin1Char('T')));
+    answer = PathIn(QStringLiteral("re-saved.dat"));
+    frame->OnSaveData();
+    g_strReportTitle.clear();
+    frame->OnOpenSavedData();
+    EXPECT_TRUE(Messages().isEmpty()) << Messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(g_nSampleCount, 2);
+    EXPECT_EQ(g_strReportTitle, QString(60, QLatin1Char('T')));
+}
+
+TEST_F(RecordingCommandsTest, OfferedFileNamesHaveNoFolderOrControlCharacters)
+{
+    struct Case {
+        QString name;
+        QString offered;
+    };
+    const Case cases[] = {
+        { QStringLiteral("O'Brien/Smith"), QStringLiteral("O'Brien_Smith") },
+        { QStringLiteral("..\\..\\x"), QStringLiteral(".._.._x") },
+        { QStringLiteral("Tab\tNew\nline\x7f"), QStringLiteral("Tab_New_line_") },
+        { QStringLiteral("Zoë: *Müller?"), QStringLiteral("Zoë: *Müller?") },
+    };
+    for (const Case& c : cases) {
+        g_CurPatient = Patient(5, c.name);
+        requests.clear();
+        frame->OnSaveData();
+        frame->OnEventReport();
+        ASSERT_EQ(requests.size(), 2u);
+        EXPECT_EQ(requests[0].fileName, QStringLiteral("ID 5  Name ") + c.offered) << c.name.toStdString();
+        EXPECT_EQ(requests[1].fileName, QStringLiteral("ID 5  Name Event ") + c.offered)
+            << c.name.toStdString();
+    }
 }
 
 } // namespace

@@ -12,7 +12,8 @@ namespace {
 
 QByteArray Encode(const std::vector<SampleRecord>& samples, const QString& title)
 {
-    return SavedRecordingFile::Encode(samples.data(), static_cast<int>(samples.size()), title);
+    const std::uint8_t recordingId = samples.empty() ? 0 : samples.front().id;
+    return SavedRecordingFile::Encode(recordingId, samples.data(), static_cast<int>(samples.size()), title);
 }
 
 Result Decode(const QByteArray& file, SavedRecordingFile::Contents& contents)
@@ -94,12 +95,10 @@ TEST(SavedRecordingFile, WrittenRecordingsReadBackUnchanged)
     };
     for (const Case& c : cases) {
         SavedRecordingFile::Contents contents;
-        const QByteArray file = c.samples.empty()
-            ? SavedRecordingFile::Encode(std::vector<SampleRecord>(1).data(), 0, c.title)
-            : Encode(c.samples, c.title);
+        const QByteArray file = Encode(c.samples, c.title);
         ASSERT_EQ(Decode(file, contents), Result::Accepted) << c.what;
         EXPECT_EQ(contents.recordingId, c.samples.empty() ? 0 : c.samples.front().id) << c.what;
-        EXPECT_TRUE(contents.samples == c.samples) << c.what;
+        EXPECT_TRUE(contents.Samples() == c.samples) << c.what;
         EXPECT_EQ(contents.title, c.title) << c.what;
     }
 }
@@ -123,7 +122,7 @@ TEST(SavedRecordingFile, RejectsFilesOfTheWrongLengthOrWithImplausibleValues)
         { "empty file", QByteArray() },
         { "count cut short", FileHeader(1, 0).left(3) },
         { "header ID 129", QByteArray(1, '\x81') + valid.mid(1) },
-        { "count above 259,200", FileHeader(1, 259201) + QByteArray(11 * 259201 + 4, '\0') },
+        { "count above 518,400", FileHeader(1, 518401) + QByteArray(11 * 518401 + 4, '\0') },
         { "count of 2^32 - 1", FileHeader(1, 0xFFFFFFFF) + QByteArray(64, '\0') },
         { "cut inside the samples", valid.left(10) },
         { "no room for a title", valid.left(17) },
@@ -139,7 +138,6 @@ TEST(SavedRecordingFile, RejectsFilesOfTheWrongLengthOrWithImplausibleValues)
         { "hour 24", with([](SampleRecord& s) { s.hour = 24; }) },
         { "minute 60", with([](SampleRecord& s) { s.minute = 60; }) },
         { "second 60", with([](SampleRecord& s) { s.second = 60; }) },
-        { "61-character title", Encode({ good }, QString(61, QChar(u'T'))) },
         { "more samples than a file takes",
             Encode(MakeRecording(2, SavedRecordingFile::kMaxFileSamples + 1), {}) },
     };
@@ -201,6 +199,35 @@ TEST(SavedRecordingFile, EightBitTitlesAreReadInTheCodePageInForce)
         EXPECT_EQ(contents.title, c.expected) << c.title.toHex().constData();
     }
     platform::SetCurrentCodePage(platform::kCodePageWestern);
+}
+
+// A title longer than a file holds (an 8-bit title of a file made elsewhere) is cut where it is read
+// and where it is written, never between the two halves of a surrogate pair.
+TEST(SavedRecordingFile, LongTitlesAreCutToWhatAFileHolds)
+{
+    const QString smiley = QStringLiteral("\U0001F600");
+    struct Case {
+        const char* what;
+        QString title;
+        QString written;
+    };
+    const Case cases[] = {
+        { "61 units", QString(61, QChar(u'T')), QString(60, QChar(u'T')) },
+        { "a pair across the limit", QString(59, QChar(u'T')) + smiley, QString(59, QChar(u'T')) },
+        { "a pair just inside", QString(58, QChar(u'T')) + smiley + QStringLiteral("x"),
+            QString(58, QChar(u'T')) + smiley },
+        { "1000 units", QString(1000, QChar(u'L')), QString(60, QChar(u'L')) },
+    };
+    for (const Case& c : cases) {
+        SavedRecordingFile::Contents contents;
+        ASSERT_EQ(Decode(Encode({ MakeSample(1, 0) }, c.title), contents), Result::Accepted) << c.what;
+        EXPECT_EQ(contents.title, c.written) << c.what;
+    }
+
+    const QByteArray eightBit = QByteArray(1, char { 100 }) + QByteArray(100, 'e');
+    SavedRecordingFile::Contents contents;
+    ASSERT_EQ(Decode(OneSampleFile(MakeSample(1, 0), eightBit), contents), Result::Accepted);
+    EXPECT_EQ(contents.title, QString(60, QChar(u'e')));
 }
 
 TEST(SavedRecordingFile, TitleLongerThanTheFileIsAnEndOfFileError)

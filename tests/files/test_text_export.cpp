@@ -1,9 +1,13 @@
 #include "app/settings_store.h"
 #include "files/text_export.h"
 #include "platform/codepage.h"
+#include "platform/file_replacement.h"
 #include "platform/registry.h"
 #include "support_recordings.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -118,6 +122,46 @@ TEST_F(TextExportTest, NameAndGenderLinesFollowTheRecord)
         EXPECT_EQ(Line(block, 1), c.nameLine) << c.name.toStdString();
         EXPECT_TRUE(Line(block, 4).startsWith(c.genderWord + '\t')) << c.name.toStdString();
         EXPECT_EQ(block.count("\r\n"), 7) << c.name.toStdString();
+    }
+}
+
+// The sample lines are written by hand: every byte value of every field prints as the C library's
+// "2%03d/%02d/%02d %02d:%02d:%02d\t\t\t%d\t\t%d\r\n" prints it.
+TEST_F(TextExportTest, SampleLinesPrintEveryByteValueAsPrintfDoes)
+{
+    std::vector<SampleRecord> samples(256);
+    QByteArray expected;
+    for (int value = 0; value < 256; ++value) {
+        SampleRecord& sample = samples[static_cast<std::size_t>(value)];
+        const auto b = static_cast<std::uint8_t>(value);
+        const auto c = static_cast<std::uint8_t>(255 - value);
+        sample.year = b, sample.month = c, sample.day = b, sample.hour = c, sample.minute = b;
+        sample.second = c, sample.spo2 = b, sample.pulseRate = c;
+        char line[64];
+        const int length = std::snprintf(
+            line, sizeof line, "2%03d/%02d/%02d %02d:%02d:%02d\t\t\t%d\t\t%d\r\n", b, c, b, c, b, c, b, c);
+        expected.append(line, length);
+    }
+    QByteArray lines;
+    TextExport::AppendSampleLines(lines, samples.data(), 256);
+    EXPECT_EQ(lines, expected);
+}
+
+// Written piece by piece, the export of a long recording is the same bytes, across every boundary.
+TEST_F(TextExportTest, FileWrittenInPiecesHoldsTheWholeExport)
+{
+    SetUnitSetup(0);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const int count : { 0, TextExport::kLinesPerPiece, 2 * TextExport::kLinesPerPiece + 1 }) {
+        const std::vector<SampleRecord> samples = MakeRecording(5, count);
+        const QString path = dir.filePath(QStringLiteral("r.txt"));
+        platform::FileReplacement file(path);
+        ASSERT_TRUE(TextExport::Write(file, patient, samples.data(), count)) << count;
+        ASSERT_TRUE(file.Commit()) << count;
+        QFile written(path);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        EXPECT_EQ(written.readAll(), TextExport::Encode(patient, samples.data(), count)) << count;
     }
 }
 

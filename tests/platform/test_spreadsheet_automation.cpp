@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <vector>
 
+using platform::SaveAsResult;
 using platform::SpreadsheetApplication;
 using platform::SpreadsheetRange;
 using platform::SpreadsheetSheet;
@@ -174,7 +175,7 @@ TEST(SpreadsheetSheet, SaveAsHandsTheWorkbookToTheConverterAndMovesItsResult)
     const QString path = dir.filePath(QStringLiteral("it's a \"test\"; $(touch pwned) `x` & b.xls"));
     WriteAll(path, "an older file");
 
-    ASSERT_TRUE(sheet->SaveAs(path));
+    ASSERT_EQ(sheet->SaveAs(path), SaveAsResult::Saved);
 
     EXPECT_EQ(ReadAll(path), kOle2Signature + "converted");
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("pwned"))));
@@ -222,8 +223,8 @@ TEST(SpreadsheetSheet, FailedConversionLeavesTheChosenFileAsItWas)
         QElapsedTimer timer;
         timer.start();
 
-        EXPECT_FALSE(sheet->SaveAs(existing)) << c.what;
-        EXPECT_FALSE(sheet->SaveAs(fresh)) << c.what;
+        EXPECT_EQ(sheet->SaveAs(existing), SaveAsResult::NotConverted) << c.what;
+        EXPECT_EQ(sheet->SaveAs(fresh), SaveAsResult::NotConverted) << c.what;
 
         EXPECT_LT(timer.elapsed(), 25000) << c.what; // the time-out ended the converter
         EXPECT_EQ(ReadAll(existing), "an older file") << c.what;
@@ -239,8 +240,9 @@ TEST(SpreadsheetSheet, ChosenFolderThatCannotBeWrittenFails)
     const std::unique_ptr<SpreadsheetApplication> app = StartWith(WriteConverter(
         dir, "printf '\\320\\317\\021\\340\\241\\261\\032\\341converted' > \"$out/sheet.xls\""));
     ASSERT_NE(app, nullptr);
-    EXPECT_FALSE(
-        app->Workbooks().Add().Sheets().Item(1)->SaveAs(dir.filePath(QStringLiteral("no-folder/r.xls"))));
+    EXPECT_EQ(
+        app->Workbooks().Add().Sheets().Item(1)->SaveAs(dir.filePath(QStringLiteral("no-folder/r.xls"))),
+        SaveAsResult::NotWritten);
 }
 
 // A real conversion, read back as comma-separated text by the office suite itself.
@@ -264,7 +266,7 @@ TEST(SpreadsheetSheet, RealConversionKeepsEveryTextCell)
     ASSERT_TRUE(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("real export.xls"));
 
-    ASSERT_TRUE(sheet->SaveAs(path));
+    ASSERT_EQ(sheet->SaveAs(path), SaveAsResult::Saved);
 
     const QByteArray workbook = ReadAll(path);
     ASSERT_TRUE(workbook.startsWith(kOle2Signature));

@@ -1,10 +1,12 @@
 // libFuzzer target for the saved-recording reader: any file, however cut or crafted, is judged
 // without reading out of bounds or allocating beyond the length window; what it accepts holds only
-// plausible samples, and a recording it accepts is written back to a file it accepts again.
+// plausible samples and a title that fits a file, and a recording it accepts is written back to a
+// file it accepts again.
 #include "files/saved_recording.h"
 #include "platform/codepage.h"
 
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -16,24 +18,22 @@ void Require(bool condition)
 
 void CheckAccepted(const SavedRecordingFile::Contents& contents, std::size_t fileSize)
 {
+    const std::vector<SampleRecord> samples = contents.Samples();
     Require(contents.recordingId <= SavedRecordingFile::kMaxRecordingId);
-    Require(contents.samples.size() <= SavedRecordingFile::kMaxFileSamples);
-    Require(fileSize >= SavedRecordingFile::kHeaderSize
-            + SavedRecordingFile::kSampleSize * contents.samples.size() + SavedRecordingFile::kMinTitleBytes);
-    for (const SampleRecord& sample : contents.samples)
+    Require(samples.size() <= SavedRecordingFile::kMaxFileSamples);
+    Require(fileSize >= SavedRecordingFile::kHeaderSize + SavedRecordingFile::kSampleSize * samples.size()
+            + SavedRecordingFile::kMinTitleBytes);
+    for (const SampleRecord& sample : samples)
         Require(SavedRecordingFile::IsPlausibleSample(sample));
-    if (contents.title.size() > 60)
-        return; // an 8-bit title longer than a written file can hold
-    const SampleRecord none {};
-    const SampleRecord* samples = contents.samples.empty() ? &none : contents.samples.data();
-    const QByteArray rewritten
-        = SavedRecordingFile::Encode(samples, static_cast<int>(contents.samples.size()), contents.title);
+    Require(contents.title.size() <= SavedRecordingFile::kMaxTitleUnits);
+    const QByteArray rewritten = SavedRecordingFile::Encode(
+        contents.recordingId, samples.data(), static_cast<int>(samples.size()), contents.title);
     SavedRecordingFile::Contents again;
     Require(SavedRecordingFile::Decode(std::span(reinterpret_cast<const std::uint8_t*>(rewritten.constData()),
                                            static_cast<std::size_t>(rewritten.size())),
                 again)
         == SavedRecordingFile::ReadResult::Accepted);
-    Require(again.samples == contents.samples);
+    Require(again.Samples() == samples);
     Require(again.title == contents.title);
 }
 
