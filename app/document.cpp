@@ -8,6 +8,8 @@
 #include <QTimer>
 #include <algorithm>
 
+QPointer<QWidget> g_hViewWnd;
+
 CTZ418Doc::CTZ418Doc(QObject* parent)
     : QObject(parent)
 {

@@ -78,14 +78,6 @@ void ForgetAccessibleMenuItem(QAction* action)
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(item));
 }
 
-void DeleteEventList(EventNode*& head)
-{
-    while (head) {
-        EventNode* next = head->next;
-        delete head;
-        head = next;
-    }
-}
 } // namespace
 
 CMainFrame* AfxGetMainWnd()
@@ -107,8 +99,17 @@ CMainFrame::~CMainFrame()
 
 void CMainFrame::FreeEventLists()
 {
-    DeleteEventList(m_pSpO2Events);
-    DeleteEventList(m_pPulseEvents);
+    FreeAnalysisEvents(*this);
+}
+
+void CMainFrame::ComputeAnalysis()
+{
+    AnalyseCurrentRecording(*this);
+}
+
+void CMainFrame::DetectEvents()
+{
+    DetectCurrentRecordingEvents(*this);
 }
 
 bool CMainFrame::OnCreate()
@@ -457,11 +458,9 @@ void CMainFrame::OnCloseData()
     UpdateCommandStates();
 }
 
-void CMainFrame::OpenModeDocument(int mode)
+void CMainFrame::OpenDocument(int mode)
 {
     theApp.CloseAllDocuments();
-    g_nTableRowIndex = 0;
-    g_nCurPage = 0;
     if (mode == 1) {
         if (CMultiDocTemplate* trend = theApp.GetFirstDocTemplate())
             trend->OpenDocumentFile(nullptr);
@@ -472,6 +471,13 @@ void CMainFrame::OpenModeDocument(int mode)
         if (CMultiDocTemplate* table = theApp.GetLastDocTemplate())
             table->OpenDocumentFile(nullptr);
     }
+}
+
+void CMainFrame::OpenModeDocument(int mode)
+{
+    g_nTableRowIndex = 0;
+    g_nCurPage = 0;
+    OpenDocument(mode);
     showMaximized();
     g_nCurPage = 0;
     PostWindowMessage(this, UM_PAGE_INFO, 0, 0);

@@ -2,6 +2,9 @@
 // pane, the MDI client, the data-state flags and display mode, and the analysis results.
 #pragma once
 
+#include "app/frame_link.h"
+#include "views/analysis.h"
+
 #include <QIcon>
 #include <QList>
 #include <QMainWindow>
@@ -26,17 +29,6 @@ class QMenu;
 class QScreen;
 class QToolBar;
 
-// One desaturation or pulse event, a node of its channel's doubly linked list owned by the frame.
-struct EventNode {
-    std::int32_t start = 0; // 0-based index of the event's first sample
-    std::int32_t duration = 0; // samples (seconds)
-    std::int32_t maxValue = 0; // highest channel value inside the event
-    std::int32_t minValue = 0; // lowest channel value inside the event
-    std::int32_t startDrop = 0; // the one-step drop that opened the event
-    EventNode* next = nullptr;
-    EventNode* prev = nullptr;
-};
-
 // Edges of a window being resized, as the sizing rule names them.
 enum SizingEdge {
     WMSZ_LEFT = 1,
@@ -60,7 +52,7 @@ inline constexpr int ID_INDICATOR_SCRL = 59139;
 inline constexpr int ID_INDICATOR_PAGE = 59140;
 inline constexpr int kPagePaneWidth = 70;
 
-class CMainFrame : public QMainWindow {
+class CMainFrame : public QMainWindow, public CFrameLink, public AnalysisResults {
     Q_OBJECT
 public:
     explicit CMainFrame(QWidget* parent = nullptr);
@@ -73,10 +65,10 @@ public:
     // Menu item states by the data flags and the display mode (applied to the menus when a popup
     // opens, and to every action so that the toolbar and the shortcuts follow the same rule).
     void OnInitMenuPopup(QMenu* popup);
-    void UpdateCommandStates();
+    void UpdateCommandStates() override;
 
     // Command handlers of this frame.
-    void OnCloseData(); // 32779
+    void OnCloseData() override; // 32779
     void OnModeTrend(); // 32776
     void OnModeTable(); // 32777
     void OnModeAnalysis(); // 32810
@@ -103,7 +95,7 @@ public:
     static QSize MinimumClientSize(const QSize& available, const QMargins& decoration);
 
     // Loads patient record index (ID - 1) into g_CurPatient.
-    void LoadPatientInfo(std::uint8_t index);
+    void LoadPatientInfo(std::uint8_t index) override;
     // Statistics and event detection of the current recording.
     void ComputeAnalysis();
     void DetectEvents();
@@ -134,38 +126,18 @@ public:
     // Frees both event lists.
     void FreeEventLists();
 
+    void OpenDocument(int mode) override;
+    const AnalysisResults& GetAnalysisResults() const override { return *this; }
+    QWidget* GetFrameWindow() override { return this; }
+
     QToolBar* m_wndToolBar = nullptr;
     QList<QLabel*> m_wndStatusBar; // panes 0 message, 1 page, 2 CAPS, 3 NUM, 4 SCROLL
     QIcon m_hIconEnglish, m_hIconFrench, m_hIconChinese; // icons 227, 228, 229
     QList<QIcon> m_imageList; // the toolbar's own images, then the three flags
     CMdiClient* m_wndMdiClient = nullptr;
 
-    int m_bNoOtherIds = 1;
-    int m_bNoData = 1;
-    int m_nDisplayMode = 0; // 0 nothing shown, 1 trend, 2 table, 3 analysis
-
-    int m_nSpO2EventCount = 0;
-    int m_nPulseEventCount = 0;
-    EventNode* m_pSpO2Events = nullptr;
-    EventNode* m_pPulseEvents = nullptr;
-    int m_nSpO2AvgDuration = 0;
-    int m_nPulseAvgDuration = 0;
-    float m_fSpO2Index = 0.0f;
-    float m_fPulseIndex = 0.0f;
-    int m_nSpO2TotalDuration = 0;
-    int m_nSpO2AvgMax = 0;
-    int m_nSpO2AvgMin = 0;
-    int m_nSpO2MaxStartDrop = 0;
-    int m_nSpO2MaxDuration = 0;
-    int m_nPulseTotalDuration = 0;
-    int m_nPulseAvgMax = 0;
-    int m_nPulseAvgMin = 0;
-    int m_nPulseMaxStartDrop = 0;
-    int m_nPulseMaxDuration = 0;
-    int m_nSaturationsHigh = 0;
-    int m_nSaturationsLow = 0;
-    int m_nPrHigh = 0;
-    int m_nPrLow = 0;
+    // The data flags and the display mode are the frame's members through CFrameLink, the
+    // analysis results through AnalysisResults.
 
     CProgress* m_pProgressDlg = nullptr; // progress of the spreadsheet export
 

@@ -9,6 +9,7 @@
 #include "app/resource_library.h"
 #include "app/settings_store.h"
 #include "app/units.h"
+#include "app/view.h"
 
 #include <QAbstractButton>
 #include <QComboBox>

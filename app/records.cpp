@@ -10,7 +10,6 @@ PatientRecord g_CurPatient {};
 QString g_strReportTitle = QStringLiteral("ReportTitle");
 int g_nCurPage = 0;
 int g_nTableRowIndex = 0;
-QPointer<QWidget> g_hViewWnd;
 
 std::array<std::vector<SampleRecord>, kIdCount> g_pIdSamples;
 std::array<int, kIdCount> g_nIdSampleCount {};

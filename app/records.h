@@ -1,9 +1,7 @@
 // The shared record types and the process-wide recording stores.
 #pragma once
 
-#include <QPointer>
 #include <QString>
-#include <QWidget>
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -85,7 +83,6 @@ extern PatientRecord g_CurPatient;
 extern QString g_strReportTitle;
 extern int g_nCurPage;
 extern int g_nTableRowIndex;
-extern QPointer<QWidget> g_hViewWnd;
 
 // Per-ID device store, index ID - 1. A buffer holds samples exactly when its count is nonzero.
 extern std::array<std::vector<SampleRecord>, kIdCount> g_pIdSamples;

@@ -2,6 +2,7 @@
 
 #include "app/about_dialog.h"
 #include "app/document.h"
+#include "app/frame_link.h"
 #include "app/language_dialog.h"
 #include "app/main_frame.h"
 #include "app/mdi_client.h"
@@ -112,6 +113,7 @@ void SetCaptureDialogRunner(std::function<void()> runner)
 
 CTZ418App::CTZ418App()
 {
+    SetFrameLinkSource([]() -> CFrameLink* { return theApp.m_pMainWnd; });
     ClearAllData();
 }
 

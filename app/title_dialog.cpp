@@ -6,6 +6,7 @@
 #include "app/message_box.h"
 #include "app/records.h"
 #include "app/resource_library.h"
+#include "app/view.h"
 
 #include <QScopedValueRollback>
 

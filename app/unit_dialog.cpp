@@ -4,6 +4,7 @@
 #include "app/main_frame.h"
 #include "app/records.h"
 #include "app/settings_store.h"
+#include "app/view.h"
 
 #include <QButtonGroup>
 #include <QRadioButton>

@@ -1,9 +1,13 @@
 // The base of the views shown in the child frames: a widget that draws the current recording.
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 class CTZ418Doc;
+
+// The window of the view created last: dialogs that change what it shows redraw it.
+extern QPointer<QWidget> g_hViewWnd;
 
 class CView : public QWidget {
     Q_OBJECT

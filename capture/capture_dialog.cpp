@@ -2,7 +2,7 @@
 
 #include "app/dialog_template.h"
 #include "app/document.h"
-#include "app/main_frame.h"
+#include "app/frame_link.h"
 #include "app/message_box.h"
 #include "app/messages.h"
 #include "app/patient_store.h"
@@ -165,8 +165,8 @@ void CDlgChooseType::Start()
     EnableButton(IDC_DELETE_DATA, false);
     EnableButton(IDC_SET_DATE_AND_TIME, false);
     EnableButton(IDC_START, false);
-    theApp.ClearAllData();
-    if (CMainFrame* frame = AfxGetMainWnd())
+    ClearRecordingStores();
+    if (CFrameLink* frame = GetFrameLink())
         frame->OnCloseData();
     ConnectDevice();
 
@@ -213,11 +213,8 @@ void CDlgChooseType::Done()
     if (ReadPatientRecord(id - 1, g_CurPatient) == 0)
         g_CurPatient.id = id;
 
-    theApp.CloseAllDocuments();
-    if (CMultiDocTemplate* trend = theApp.GetFirstDocTemplate())
-        trend->OpenDocumentFile(nullptr);
-    if (CMainFrame* frame = AfxGetMainWnd()) {
-        frame->m_nDisplayMode = 1;
+    if (CFrameLink* frame = GetFrameLink()) {
+        frame->OpenDocument(1);
         frame->UpdateCommandStates();
     }
     QDialog::accept();
@@ -253,7 +250,7 @@ int CDlgChooseType::OnCaptureDone()
             continue;
         m_listInfo->addItem(IdListLine(id, count));
         listed = true;
-        if (CMainFrame* frame = AfxGetMainWnd()) {
+        if (CFrameLink* frame = GetFrameLink()) {
             frame->m_bNoOtherIds = 0;
             frame->m_bNoData = 0;
         }
@@ -265,7 +262,7 @@ int CDlgChooseType::OnCaptureDone()
     EnableButton(IDC_STOP, false);
     EnableButton(IDC_SET_DATE_AND_TIME, true);
     EnableButton(IDC_START, true);
-    if (CMainFrame* frame = AfxGetMainWnd())
+    if (CFrameLink* frame = GetFrameLink())
         frame->UpdateCommandStates();
     return 0;
 }
@@ -323,7 +320,7 @@ void CDlgChooseType::reject()
 
 void CDlgChooseType::OnCancel()
 {
-    if (CMainFrame* frame = AfxGetMainWnd(); frame && frame->m_nDisplayMode == 0) {
+    if (CFrameLink* frame = GetFrameLink(); frame && frame->m_nDisplayMode == 0) {
         frame->m_bNoData = 1;
         frame->m_bNoOtherIds = 1;
         frame->UpdateCommandStates();

@@ -1,10 +1,10 @@
 #include "files/event_report.h"
 
-#include "app/main_frame.h"
 #include "files/file_dialog.h"
 #include "files/recording_files.h"
 #include "files/text_export.h"
 #include "platform/file_replacement.h"
+#include "views/analysis.h"
 
 #include <QFileInfo>
 #include <algorithm>
@@ -67,22 +67,19 @@ QString EventReportDefaultName(const PatientRecord& patient)
         + FileNameText(FieldText(patient.name));
 }
 
-void CMainFrame::OnEventReport()
+void WriteEventReport(QWidget* parent, const EventNode* spo2Events, const EventNode* pulseEvents)
 {
-    // The analysis is renewed even when the operator then cancels.
-    ComputeAnalysis();
-
     FileDialogRequest request;
     request.kind = FileDialogRequest::Kind::Save;
     request.fileName = EventReportDefaultName(g_CurPatient);
     request.defaultSuffix = QStringLiteral("txt");
     request.nameFilters = QStringList { QStringLiteral("Data file(*.txt)") };
-    const std::optional<QString> path = RunFileDialog(request, this);
+    const std::optional<QString> path = RunFileDialog(request, parent);
     if (!path || !HasTxtExtension(*path))
         return;
 
     const QByteArray report
-        = EncodeEventReport(g_CurPatient, g_Samples, g_nSampleCount, m_pSpO2Events, m_pPulseEvents);
+        = EncodeEventReport(g_CurPatient, g_Samples, g_nSampleCount, spo2Events, pulseEvents);
     if (!platform::ReplaceFileContents(*path, report))
         ReportCannotCreateFile();
 }

@@ -1,9 +1,6 @@
-#include "app/document.h"
-#include "app/main_frame.h"
 #include "app/message_box.h"
 #include "app/records.h"
 #include "app/resource_library.h"
-#include "app/tandrel_app.h"
 #include "files/file_dialog.h"
 #include "files/recording_files.h"
 #include "files/saved_recording.h"
@@ -64,38 +61,24 @@ SavedRecordingFile::ReadResult ReadSavedRecordingStep(const QString& path)
     return result;
 }
 
-void CMainFrame::OnOpenSavedData()
+bool OpenSavedData(QWidget* parent)
 {
     FileDialogRequest request;
     request.kind = FileDialogRequest::Kind::Open;
     request.defaultSuffix = QStringLiteral("dat");
     request.nameFilters = QStringList { QStringLiteral("Data file(*.dat)") };
-    const std::optional<QString> path = RunFileDialog(request, this);
+    const std::optional<QString> path = RunFileDialog(request, parent);
     if (!path)
-        return;
+        return false;
 
     const SavedRecordingFile::ReadResult result = ReadSavedRecordingStep(*path);
     if (result == SavedRecordingFile::ReadResult::Rejected) {
         TandrelMessageBox(LoadStringRes(IDS_CANNOT_OPEN_FILE));
-        return;
+        return false;
     }
     if (result == SavedRecordingFile::ReadResult::TitleBeyondEnd) {
         TandrelMessageBox(QString::fromLatin1(kUnexpectedEndOfFileText));
-        return;
+        return false;
     }
-
-    LoadPatientInfo(static_cast<std::uint8_t>(g_CurPatient.id - 1));
-    g_nTableRowIndex = 0;
-    g_nCurPage = 0;
-    theApp.CloseAllDocuments();
-    if (m_nDisplayMode == 2) {
-        if (CMultiDocTemplate* table = theApp.GetLastDocTemplate())
-            table->OpenDocumentFile(nullptr);
-    } else {
-        if (CMultiDocTemplate* trend = theApp.GetFirstDocTemplate())
-            trend->OpenDocumentFile(nullptr);
-        m_nDisplayMode = 1;
-    }
-    m_bNoData = 0;
-    UpdateCommandStates();
+    return true;
 }

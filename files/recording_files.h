@@ -6,7 +6,9 @@
 #include <QByteArray>
 #include <QString>
 
-class CMainFrame;
+class CProgress;
+struct EventNode;
+class QWidget;
 
 inline constexpr int IDS_CANNOT_OPEN_FILE = 156; // "can't open the file"
 inline constexpr int IDS_EXCEL_FAILED = 154; // "Create Excel service failed !"
@@ -34,12 +36,27 @@ bool WriteSavedRecordingStep(const QString& path);
 bool WriteTextExportStep(const QString& path);
 
 // The "xls" step of Save Data. False when the spreadsheet could not be made (message 154) or its
-// workbook could not be written at path (message 170).
-bool SpreadsheetExport(CMainFrame& frame, const QString& path);
+// workbook could not be written at path (message 170). progressDialog points to the progress
+// pop-up while the export runs.
+bool SpreadsheetExport(CProgress*& progressDialog, const QString& path);
 
 // The recording number Save Data files a recording under: that of its first sample, or for an
 // empty recording the current recording number (the header ID of the file it came from).
 int SavedRecordingNumber();
+
+// Open Saved Data up to the file: the operator picks a ".dat" file (dialog over parent) and it
+// becomes the current recording. False, after the message a refused file gets, when the
+// operator cancels or the file is refused; the store then stays as it was.
+bool OpenSavedData(QWidget* parent);
+
+// Save Data: the operator picks a name (dialog over parent) and the current recording goes to it
+// in the format of its extension, then the patient record is stored (StoreRecordingPatient),
+// also when the operator cancels; a failed file step ends the command before that.
+void SaveData(QWidget* parent, CProgress*& progressDialog);
+
+// Event Report after the analysis has run: the operator picks a ".txt" name (dialog over parent)
+// and the report of these event lists goes to it.
+void WriteEventReport(QWidget* parent, const EventNode* spo2Events, const EventNode* pulseEvents);
 
 // The closing step of Save Data: the patient record of the current recording is stored under
 // SavedRecordingNumber(), when that lies in 1 to 128, and its infoStored flag set.

@@ -1,4 +1,3 @@
-#include "app/main_frame.h"
 #include "app/message_box.h"
 #include "app/patient_store.h"
 #include "app/records.h"
@@ -77,7 +76,7 @@ void StoreRecordingPatient()
     g_IdState[static_cast<std::size_t>(id - 1)].infoStored = 1;
 }
 
-void CMainFrame::OnSaveData()
+void SaveData(QWidget* parent, CProgress*& progressDialog)
 {
     FileDialogRequest request;
     request.kind = FileDialogRequest::Kind::Save;
@@ -86,7 +85,7 @@ void CMainFrame::OnSaveData()
     request.defaultSuffix = QStringLiteral("dat");
     request.nameFilters
         = QStringList { QStringLiteral("(*.dat)"), QStringLiteral("(*.txt)"), QStringLiteral("(*.xls)") };
-    if (const std::optional<QString> path = RunFileDialog(request, this)) {
+    if (const std::optional<QString> path = RunFileDialog(request, parent)) {
         const QString extension = PathExtension(*path);
         if (extension == QLatin1String("dat")) {
             if (!WriteSavedRecordingStep(*path))
@@ -95,7 +94,7 @@ void CMainFrame::OnSaveData()
             if (!WriteTextExportStep(*path))
                 return;
         } else if (extension == QLatin1String("xls")) {
-            if (!SpreadsheetExport(*this, *path))
+            if (!SpreadsheetExport(progressDialog, *path))
                 return;
         }
     }

@@ -1,6 +1,5 @@
 #include "files/spreadsheet_export.h"
 
-#include "app/main_frame.h"
 #include "app/message_box.h"
 #include "app/progress.h"
 #include "app/resource_library.h"
@@ -21,15 +20,15 @@ constexpr int IDS_MALE = 186;
 
 const char* const kHeadings[] = { "Num", "Date", "Time", "SpO2", "PR" };
 
-// The progress pop-up of one export: shown at once, deleted (and the frame's pointer cleared) on
+// The progress pop-up of one export: shown at once, deleted (and the holder's pointer cleared) on
 // every way out.
 class ExportProgress {
 public:
-    explicit ExportProgress(CMainFrame& frame)
-        : m_frame(frame)
+    explicit ExportProgress(CProgress*& dialogPointer)
+        : m_pProgressDlg(dialogPointer)
     {
-        m_frame.m_pProgressDlg = new CProgress();
-        CProgress& dialog = *m_frame.m_pProgressDlg;
+        m_pProgressDlg = new CProgress();
+        CProgress& dialog = *m_pProgressDlg;
         dialog.CenterWindow();
         dialog.m_progress->SetRange32(0, g_nSampleCount);
         dialog.m_progress->SetStep(1);
@@ -38,16 +37,16 @@ public:
     }
     ~ExportProgress()
     {
-        delete m_frame.m_pProgressDlg;
-        m_frame.m_pProgressDlg = nullptr;
+        delete m_pProgressDlg;
+        m_pProgressDlg = nullptr;
     }
     ExportProgress(const ExportProgress&) = delete;
     ExportProgress& operator=(const ExportProgress&) = delete;
 
-    void Step() { m_frame.m_pProgressDlg->m_progress->StepIt(); }
+    void Step() { m_pProgressDlg->m_progress->StepIt(); }
 
 private:
-    CMainFrame& m_frame;
+    CProgress*& m_pProgressDlg;
 };
 
 bool ReportSpreadsheetFailed()
@@ -115,9 +114,9 @@ void PutRecordingCells(platform::SpreadsheetRange& cells, const PatientRecord& p
     }
 }
 
-bool SpreadsheetExport(CMainFrame& frame, const QString& path)
+bool SpreadsheetExport(CProgress*& progressDialog, const QString& path)
 {
-    ExportProgress progress(frame);
+    ExportProgress progress(progressDialog);
     const std::unique_ptr<platform::SpreadsheetApplication> application
         = platform::SpreadsheetApplication::Create();
     if (!application)

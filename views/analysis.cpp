@@ -1,6 +1,5 @@
 #include "views/analysis.h"
 
-#include "app/main_frame.h"
 #include "app/records.h"
 #include "app/settings_store.h"
 
@@ -18,10 +17,10 @@ namespace {
 
 using ChannelValue = std::uint8_t SampleRecord::*;
 
-// The samples an analysis looks at: the store's count, kept inside the store.
-int AnalysedSampleCount()
+// The samples an analysis looks at: the count given, kept inside the store's size.
+int AnalysedSampleCount(const SampleRecord* samples, int count)
 {
-    return std::clamp(g_nSampleCount, 0, kMaxSamples);
+    return samples ? std::clamp(count, 0, kMaxSamples) : 0;
 }
 
 // Thresholds and depths are 32-bit settings compared as signed integers.
@@ -115,14 +114,14 @@ private:
 };
 
 // Highest and lowest channel value over each event's own samples.
-void SetEventExtremes(EventNode* head, ChannelValue value, int sampleCount)
+void SetEventExtremes(EventNode* head, ChannelValue value, const SampleRecord* samples, int sampleCount)
 {
     for (EventNode* node = head; node; node = node->next) {
         const int first = std::clamp(node->start, 0, sampleCount);
         const int end = std::clamp(node->start + node->duration, first, sampleCount);
         if (first == end)
             continue;
-        const auto [low, high] = std::minmax_element(g_Samples + first, g_Samples + end,
+        const auto [low, high] = std::minmax_element(samples + first, samples + end,
             [value](const SampleRecord& a, const SampleRecord& b) { return a.*value < b.*value; });
         node->minValue = (*low).*value;
         node->maxValue = (*high).*value;
@@ -170,86 +169,122 @@ void ApplyEventTotals(const EventNode* head, int count, int& totalDuration, int&
 }
 
 // Frees both lists and clears every value the event detection accumulates into.
-void ResetEventResults(CMainFrame& frame)
+void ResetEventResults(AnalysisResults& results)
 {
-    frame.FreeEventLists();
-    frame.m_nSpO2EventCount = frame.m_nPulseEventCount = 0;
-    frame.m_nSpO2AvgDuration = frame.m_nPulseAvgDuration = 0;
-    frame.m_fSpO2Index = frame.m_fPulseIndex = 0.0f;
-    frame.m_nSpO2TotalDuration = frame.m_nPulseTotalDuration = 0;
-    frame.m_nSpO2AvgMax = frame.m_nPulseAvgMax = 0;
-    frame.m_nSpO2AvgMin = frame.m_nPulseAvgMin = 0;
-    frame.m_nSpO2MaxStartDrop = frame.m_nPulseMaxStartDrop = 0;
-    frame.m_nSpO2MaxDuration = frame.m_nPulseMaxDuration = 0;
+    FreeAnalysisEvents(results);
+    results.m_nSpO2EventCount = results.m_nPulseEventCount = 0;
+    results.m_nSpO2AvgDuration = results.m_nPulseAvgDuration = 0;
+    results.m_fSpO2Index = results.m_fPulseIndex = 0.0f;
+    results.m_nSpO2TotalDuration = results.m_nPulseTotalDuration = 0;
+    results.m_nSpO2AvgMax = results.m_nPulseAvgMax = 0;
+    results.m_nSpO2AvgMin = results.m_nPulseAvgMin = 0;
+    results.m_nSpO2MaxStartDrop = results.m_nPulseMaxStartDrop = 0;
+    results.m_nSpO2MaxDuration = results.m_nPulseMaxDuration = 0;
+}
+
+void DeleteEventList(EventNode*& head)
+{
+    while (head) {
+        EventNode* next = head->next;
+        delete head;
+        head = next;
+    }
 }
 
 } // namespace
 
-void CMainFrame::ComputeAnalysis()
+AnalysisThresholds ReadAnalysisThresholds()
 {
-    ResetEventResults(*this);
-    m_nSaturationsHigh = ReadSignedSetting(kSaturationsHighSetting);
-    m_nSaturationsLow = ReadSignedSetting(kSaturationsLowSetting);
-    m_nPrHigh = ReadSignedSetting(kPrHighSetting);
-    m_nPrLow = ReadSignedSetting(kPrLowSetting);
+    return { ReadSignedSetting(kSaturationsHighSetting), ReadSignedSetting(kSaturationsLowSetting),
+        ReadSignedSetting(kPrHighSetting), ReadSignedSetting(kPrLowSetting),
+        ReadSignedSetting(kDesaturationsEventSetting), ReadSignedSetting(kPulseEventSetting) };
+}
+
+void FreeAnalysisEvents(AnalysisResults& results)
+{
+    DeleteEventList(results.m_pSpO2Events);
+    DeleteEventList(results.m_pPulseEvents);
+}
+
+void AnalyseSamples(const SampleRecord* samples, int sampleCount, const AnalysisThresholds& thresholds,
+    AnalysisSummary& summary, AnalysisResults& results)
+{
+    ResetEventResults(results);
+    results.m_nSaturationsHigh = thresholds.saturationsHigh;
+    results.m_nSaturationsLow = thresholds.saturationsLow;
+    results.m_nPrHigh = thresholds.prHigh;
+    results.m_nPrLow = thresholds.prLow;
 
     // An empty recording has no extremes and no mean: the summary then holds zeros.
-    g_Summary = {};
-    const int count = AnalysedSampleCount();
+    summary = {};
+    const int count = AnalysedSampleCount(samples, sampleCount);
     if (count > 0) {
-        int maxSpO2 = g_Samples[0].spo2;
-        int minSpO2 = g_Samples[0].spo2;
-        int maxPR = g_Samples[0].pulseRate;
-        int minPR = g_Samples[0].pulseRate;
+        int maxSpO2 = samples[0].spo2;
+        int minSpO2 = samples[0].spo2;
+        int maxPR = samples[0].pulseRate;
+        int minPR = samples[0].pulseRate;
         double sumSpO2 = 0.0;
         double sumPR = 0.0;
         for (int i = 0; i < count; ++i) {
-            const int spo2 = g_Samples[i].spo2;
-            const int pulseRate = g_Samples[i].pulseRate;
+            const int spo2 = samples[i].spo2;
+            const int pulseRate = samples[i].pulseRate;
             sumSpO2 += spo2;
             sumPR += pulseRate;
-            g_Summary.highSpO2Count += spo2 > m_nSaturationsHigh ? 1 : 0;
-            g_Summary.lowSpO2Count += spo2 < m_nSaturationsLow ? 1 : 0;
-            g_Summary.highPrCount += pulseRate > m_nPrHigh ? 1 : 0;
-            g_Summary.lowPrCount += pulseRate < m_nPrLow ? 1 : 0;
+            summary.highSpO2Count += spo2 > results.m_nSaturationsHigh ? 1 : 0;
+            summary.lowSpO2Count += spo2 < results.m_nSaturationsLow ? 1 : 0;
+            summary.highPrCount += pulseRate > results.m_nPrHigh ? 1 : 0;
+            summary.lowPrCount += pulseRate < results.m_nPrLow ? 1 : 0;
             maxSpO2 = std::max(maxSpO2, spo2);
             minSpO2 = std::min(minSpO2, spo2);
             maxPR = std::max(maxPR, pulseRate);
             minPR = std::min(minPR, pulseRate);
         }
-        g_Summary.maxSpO2 = maxSpO2;
-        g_Summary.minSpO2 = minSpO2;
-        g_Summary.meanSpO2 = static_cast<std::int32_t>(sumSpO2 / count);
-        g_Summary.maxPR = maxPR;
-        g_Summary.minPR = minPR;
-        g_Summary.meanPR = static_cast<std::int32_t>(sumPR / count);
+        summary.maxSpO2 = maxSpO2;
+        summary.minSpO2 = minSpO2;
+        summary.meanSpO2 = static_cast<std::int32_t>(sumSpO2 / count);
+        summary.maxPR = maxPR;
+        summary.minPR = minPR;
+        summary.meanPR = static_cast<std::int32_t>(sumPR / count);
     }
-    DetectEvents();
+    DetectSampleEvents(samples, sampleCount, thresholds, results);
 }
 
-void CMainFrame::DetectEvents()
+void DetectSampleEvents(const SampleRecord* samples, int sampleCount, const AnalysisThresholds& thresholds,
+    AnalysisResults& results)
 {
-    ResetEventResults(*this);
-    const int count = AnalysedSampleCount();
-    EventDetector spo2Events(ReadSignedSetting(kDesaturationsEventSetting), kMinSpO2EventSamples,
-        m_pSpO2Events, m_nSpO2EventCount);
+    ResetEventResults(results);
+    const int count = AnalysedSampleCount(samples, sampleCount);
+    EventDetector spo2Events(thresholds.desaturationsEvent, kMinSpO2EventSamples, results.m_pSpO2Events,
+        results.m_nSpO2EventCount);
     EventDetector pulseEvents(
-        ReadSignedSetting(kPulseEventSetting), kMinPulseEventSamples, m_pPulseEvents, m_nPulseEventCount);
+        thresholds.pulseEvent, kMinPulseEventSamples, results.m_pPulseEvents, results.m_nPulseEventCount);
     for (int j = 1; j < count; ++j) {
         const bool lastStep = j == count - 1;
-        spo2Events.Step(j, g_Samples[j].spo2, g_Samples[j - 1].spo2, lastStep);
-        pulseEvents.Step(j, g_Samples[j].pulseRate, g_Samples[j - 1].pulseRate, lastStep);
+        spo2Events.Step(j, samples[j].spo2, samples[j - 1].spo2, lastStep);
+        pulseEvents.Step(j, samples[j].pulseRate, samples[j - 1].pulseRate, lastStep);
     }
-    SetEventExtremes(m_pSpO2Events, &SampleRecord::spo2, count);
-    SetEventExtremes(m_pPulseEvents, &SampleRecord::pulseRate, count);
+    SetEventExtremes(results.m_pSpO2Events, &SampleRecord::spo2, samples, count);
+    SetEventExtremes(results.m_pPulseEvents, &SampleRecord::pulseRate, samples, count);
 
     const float hours = static_cast<float>(count / 3600.0);
     if (hours != 0.0f) {
-        m_fSpO2Index = static_cast<float>(m_nSpO2EventCount) / hours;
-        m_fPulseIndex = static_cast<float>(m_nPulseEventCount) / hours;
+        results.m_fSpO2Index = static_cast<float>(results.m_nSpO2EventCount) / hours;
+        results.m_fPulseIndex = static_cast<float>(results.m_nPulseEventCount) / hours;
     }
-    ApplyEventTotals(m_pSpO2Events, m_nSpO2EventCount, m_nSpO2TotalDuration, m_nSpO2AvgDuration,
-        m_nSpO2AvgMax, m_nSpO2AvgMin, m_nSpO2MaxStartDrop, m_nSpO2MaxDuration);
-    ApplyEventTotals(m_pPulseEvents, m_nPulseEventCount, m_nPulseTotalDuration, m_nPulseAvgDuration,
-        m_nPulseAvgMax, m_nPulseAvgMin, m_nPulseMaxStartDrop, m_nPulseMaxDuration);
+    ApplyEventTotals(results.m_pSpO2Events, results.m_nSpO2EventCount, results.m_nSpO2TotalDuration,
+        results.m_nSpO2AvgDuration, results.m_nSpO2AvgMax, results.m_nSpO2AvgMin, results.m_nSpO2MaxStartDrop,
+        results.m_nSpO2MaxDuration);
+    ApplyEventTotals(results.m_pPulseEvents, results.m_nPulseEventCount, results.m_nPulseTotalDuration,
+        results.m_nPulseAvgDuration, results.m_nPulseAvgMax, results.m_nPulseAvgMin,
+        results.m_nPulseMaxStartDrop, results.m_nPulseMaxDuration);
+}
+
+void AnalyseCurrentRecording(AnalysisResults& results)
+{
+    AnalyseSamples(g_Samples, g_nSampleCount, ReadAnalysisThresholds(), g_Summary, results);
+}
+
+void DetectCurrentRecordingEvents(AnalysisResults& results)
+{
+    DetectSampleEvents(g_Samples, g_nSampleCount, ReadAnalysisThresholds(), results);
 }

@@ -1,7 +1,7 @@
 // The drawing of the analysis page: a smaller header, the event-statistics table with the
 // threshold counts of the last analysis run and the two event rules, and the graphic summary of
 // the whole recording (SpO2 and pulse-rate charts, their event bands and a time axis).
-#include "app/main_frame.h"
+#include "app/frame_link.h"
 #include "app/records.h"
 #include "app/resource_library.h"
 #include "app/units.h"
@@ -19,6 +19,13 @@
 #include <vector>
 
 namespace {
+
+// The results of the frame's last analysis run, or nullptr while there is no frame.
+const AnalysisResults* FrameAnalysisResults()
+{
+    const CFrameLink* frame = GetFrameLink();
+    return frame ? &frame->GetAnalysisResults() : nullptr;
+}
 constexpr unsigned kCellText = kTextSingleLine | kTextVCenter;
 constexpr unsigned kCentredText = kTextSingleLine | kTextVCenter | kTextCenter;
 
@@ -224,8 +231,8 @@ void CTZ418TableView::DrawEventCell(QPainter& dc, int row, int column, int width
 
 void CTZ418TableView::DrawEventTable(QPainter& dc)
 {
-    const CMainFrame* frame = AfxGetMainWnd();
-    if (!frame)
+    const AnalysisResults* results = FrameAnalysisResults();
+    if (!results)
         return;
     const TrendRect& page = m_rcPage;
     const TrendRect box { page.left + 20, m_rcDates.bottom + 10, page.right - 10, page.bottom - 10 };
@@ -239,14 +246,14 @@ void CTZ418TableView::DrawEventTable(QPainter& dc)
 
     const AnalysisSummary& summary = g_Summary;
     const QString statistics[][2] = {
-        { Decimal(frame->m_nSpO2EventCount), Decimal(frame->m_nPulseEventCount) },
-        { Decimal(frame->m_nSpO2TotalDuration), Decimal(frame->m_nPulseTotalDuration) },
-        { Decimal(frame->m_nSpO2AvgDuration), Decimal(frame->m_nPulseAvgDuration) },
-        { OneDecimal(frame->m_fSpO2Index), OneDecimal(frame->m_fPulseIndex) },
-        { Decimal(frame->m_nSpO2AvgMax), Decimal(frame->m_nPulseAvgMax) },
-        { Decimal(frame->m_nSpO2AvgMin), Decimal(frame->m_nPulseAvgMin) },
-        { Decimal(frame->m_nSpO2MaxStartDrop), Decimal(frame->m_nPulseMaxStartDrop) },
-        { Decimal(frame->m_nSpO2MaxDuration), Decimal(frame->m_nPulseMaxDuration) },
+        { Decimal(results->m_nSpO2EventCount), Decimal(results->m_nPulseEventCount) },
+        { Decimal(results->m_nSpO2TotalDuration), Decimal(results->m_nPulseTotalDuration) },
+        { Decimal(results->m_nSpO2AvgDuration), Decimal(results->m_nPulseAvgDuration) },
+        { OneDecimal(results->m_fSpO2Index), OneDecimal(results->m_fPulseIndex) },
+        { Decimal(results->m_nSpO2AvgMax), Decimal(results->m_nPulseAvgMax) },
+        { Decimal(results->m_nSpO2AvgMin), Decimal(results->m_nPulseAvgMin) },
+        { Decimal(results->m_nSpO2MaxStartDrop), Decimal(results->m_nPulseMaxStartDrop) },
+        { Decimal(results->m_nSpO2MaxDuration), Decimal(results->m_nPulseMaxDuration) },
         { Decimal(summary.maxSpO2), Decimal(summary.maxPR) },
         { Decimal(summary.minSpO2), Decimal(summary.minPR) },
         { Decimal(summary.meanSpO2), Decimal(summary.meanPR) },
@@ -262,10 +269,10 @@ void CTZ418TableView::DrawEventTable(QPainter& dc)
         return QString::fromLatin1(prefix) + Decimal(threshold) + QString::asprintf("         %d", count);
     };
     const QString counts[] = {
-        countText("SpO2  >  ", frame->m_nSaturationsHigh, summary.highSpO2Count),
-        countText("SpO2  <  ", frame->m_nSaturationsLow, summary.lowSpO2Count),
-        countText("Pulse  >  ", frame->m_nPrHigh, summary.highPrCount),
-        countText("Pulse  <  ", frame->m_nPrLow, summary.lowPrCount),
+        countText("SpO2  >  ", results->m_nSaturationsHigh, summary.highSpO2Count),
+        countText("SpO2  <  ", results->m_nSaturationsLow, summary.lowSpO2Count),
+        countText("Pulse  >  ", results->m_nPrHigh, summary.highPrCount),
+        countText("Pulse  <  ", results->m_nPrLow, summary.lowPrCount),
     };
     for (int i = 0; i < 4; ++i) {
         DrawEventCell(dc, i + 2, 4, w1, counts[i]);
@@ -381,11 +388,10 @@ void CTZ418TableView::DrawChannelChart(QPainter& dc, int channel, int top, int c
     }
     TextOut(dc, m_fontSmallText, left - 12, bottom + bandHeight + scale.eventTextDrop,
         LoadStringRes(table_text::kEvent));
-    const CMainFrame* frame = AfxGetMainWnd();
-    if (frame) {
+    if (const AnalysisResults* results = FrameAnalysisResults()) {
         PenScope pen(dc, SolidPen(scale.color));
-        DrawEventMarks(
-            dc, channel == 0 ? frame->m_pSpO2Events : frame->m_pPulseEvents, bandTop, bandBottom, decimation);
+        DrawEventMarks(dc, channel == 0 ? results->m_pSpO2Events : results->m_pPulseEvents, bandTop,
+            bandBottom, decimation);
     }
 }
 

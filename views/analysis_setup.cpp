@@ -1,7 +1,6 @@
 #include "views/analysis_setup.h"
 
 #include "app/edit_ex.h"
-#include "app/main_frame.h"
 #include "app/message_box.h"
 #include "app/resource_library.h"
 #include "app/settings_store.h"
@@ -257,9 +256,8 @@ void CAnalysisSetup::OnOK()
     QDialog::accept();
 }
 
-void CMainFrame::OnAnalysisSetup()
+bool RunAnalysisSetup()
 {
     CAnalysisSetup dialog;
-    if (dialog.DoModal() == IDOK && m_nDisplayMode == 3)
-        OnModeAnalysis(); // runs the analysis again and opens the page anew
+    return dialog.DoModal() == IDOK;
 }

@@ -83,3 +83,6 @@ private:
 
     bool m_bCreated = false;
 };
+
+// Runs the analysis setup dialog modally; true when the operator stored the settings with OK.
+bool RunAnalysisSetup();

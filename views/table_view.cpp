@@ -1,6 +1,6 @@
 #include "views/table_view.h"
 
-#include "app/main_frame.h"
+#include "app/frame_link.h"
 #include "app/messages.h"
 #include "app/records.h"
 #include "app/roll_step.h"
@@ -36,13 +36,13 @@ qint64 CTZ418TableView::RowNumber(int group, int page, int bandCount, int band)
 
 int CTZ418TableView::DisplayMode()
 {
-    const CMainFrame* frame = AfxGetMainWnd();
+    const CFrameLink* frame = GetFrameLink();
     return frame ? frame->m_nDisplayMode : 0;
 }
 
 void CTZ418TableView::PostPageInfo(long long page, long long pageCount) const
 {
-    PostWindowMessage(AfxGetMainWnd(), UM_PAGE_INFO, page, pageCount);
+    PostWindowMessage(FrameWindow(), UM_PAGE_INFO, page, pageCount);
 }
 
 void CTZ418TableView::OnInitialUpdate()

@@ -1,6 +1,6 @@
 #include "views/trend_view.h"
 
-#include "app/main_frame.h"
+#include "app/frame_link.h"
 #include "app/messages.h"
 #include "app/records.h"
 #include "app/resource_library.h"
@@ -93,7 +93,7 @@ qint64 CTZ418TrendView::FirstSampleOfPage() const
 
 void CTZ418TrendView::PostPageInfo() const
 {
-    PostWindowMessage(AfxGetMainWnd(), UM_PAGE_INFO, g_nCurPage, m_nPageCount);
+    PostWindowMessage(FrameWindow(), UM_PAGE_INFO, g_nCurPage, m_nPageCount);
 }
 
 void CTZ418TrendView::OnInitialUpdate()

@@ -3,6 +3,7 @@
 #include "app/edit_ex.h"
 #include "app/records.h"
 #include "app/title_dialog.h"
+#include "app/view.h"
 #include "test_dialog_driver.h"
 
 namespace {

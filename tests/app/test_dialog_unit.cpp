@@ -3,6 +3,7 @@
 #include "app/records.h"
 #include "app/settings_store.h"
 #include "app/unit_dialog.h"
+#include "app/view.h"
 #include "platform/registry.h"
 #include "test_dialog_driver.h"
 

@@ -8,6 +8,7 @@
 #include "app/patient_store.h"
 #include "app/records.h"
 #include "app/settings_store.h"
+#include "app/view.h"
 #include "platform/registry.h"
 #include "support/file_size_limit.h"
 #include "test_dialog_driver.h"

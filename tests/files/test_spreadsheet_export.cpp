@@ -259,7 +259,7 @@ TEST_F(SpreadsheetExportTest, WithoutTheSpreadsheetApplicationNothingIsWritten)
     qputenv("PATH", QFile::encodeName(folder.path()));
     const QString chosen = folder.filePath(QStringLiteral("r.xls"));
 
-    const bool exported = SpreadsheetExport(*frame, chosen);
+    const bool exported = SpreadsheetExport(frame->m_pProgressDlg, chosen);
 
     qputenv("PATH", path);
     EXPECT_FALSE(exported);
@@ -281,7 +281,7 @@ TEST_F(SpreadsheetExportTest, WritesAnExcel97WorkbookAtTheChosenPath)
     older.write("an older file");
     older.close();
 
-    ASSERT_TRUE(SpreadsheetExport(*frame, chosen));
+    ASSERT_TRUE(SpreadsheetExport(frame->m_pProgressDlg, chosen));
 
     EXPECT_EQ(messages, QStringList());
     EXPECT_EQ(frame->m_pProgressDlg, nullptr);

@@ -62,10 +62,10 @@ TEST_P(SpO2Events, AreFoundAsTheRecordingHoldsThem)
 {
     const EventCase& c = GetParam();
     LoadChannels(c.values, c.values.empty() ? std::vector<int>() : std::vector<int> { 70 });
-    frame.ComputeAnalysis();
-    EXPECT_EQ(EventList(frame.m_pSpO2Events), c.events);
-    EXPECT_EQ(frame.m_nSpO2EventCount, static_cast<int>(c.events.size()));
-    EXPECT_EQ(frame.m_pPulseEvents, nullptr);
+    analysis.ComputeAnalysis();
+    EXPECT_EQ(EventList(analysis.m_pSpO2Events), c.events);
+    EXPECT_EQ(analysis.m_nSpO2EventCount, static_cast<int>(c.events.size()));
+    EXPECT_EQ(analysis.m_pPulseEvents, nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Analysis, SpO2Events, testing::ValuesIn(kSpO2Cases));
@@ -85,10 +85,10 @@ TEST_P(PulseEvents, AreFoundAsTheRecordingHoldsThem)
 {
     const EventCase& c = GetParam();
     LoadChannels({ 97 }, c.values);
-    frame.ComputeAnalysis();
-    EXPECT_EQ(EventList(frame.m_pPulseEvents), c.events);
-    EXPECT_EQ(frame.m_nPulseEventCount, static_cast<int>(c.events.size()));
-    EXPECT_EQ(frame.m_pSpO2Events, nullptr);
+    analysis.ComputeAnalysis();
+    EXPECT_EQ(EventList(analysis.m_pPulseEvents), c.events);
+    EXPECT_EQ(analysis.m_nPulseEventCount, static_cast<int>(c.events.size()));
+    EXPECT_EQ(analysis.m_pSpO2Events, nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Analysis, PulseEvents, testing::ValuesIn(kPulseCases));
@@ -99,9 +99,9 @@ TEST_F(AnalysisTest, BothChannelsRunInTheSamePassWithTheirOwnRules)
     // rate's shorter minimum lets it count.
     const std::vector<int> dip = Join({ { 90 }, Repeat(80, 9), { 90 } });
     LoadChannels(dip, dip);
-    frame.ComputeAnalysis();
-    EXPECT_EQ(frame.m_nSpO2EventCount, 0);
-    EXPECT_EQ(EventList(frame.m_pPulseEvents), (std::vector<ExpectedEvent> { { 1, 9, 80, 80, 10 } }));
+    analysis.ComputeAnalysis();
+    EXPECT_EQ(analysis.m_nSpO2EventCount, 0);
+    EXPECT_EQ(EventList(analysis.m_pPulseEvents), (std::vector<ExpectedEvent> { { 1, 9, 80, 80, 10 } }));
 }
 
 TEST_F(AnalysisTest, StoredDepthsDecideWhatOpensAnEvent)
@@ -109,9 +109,9 @@ TEST_F(AnalysisTest, StoredDepthsDecideWhatOpensAnEvent)
     Store(kDesaturationsEventSetting, 2);
     Store(kPulseEventSetting, 12);
     LoadChannels(Join({ { 96 }, Repeat(94, 10), { 96 } }), Join({ { 90 }, Repeat(80, 10), { 90 } }));
-    frame.ComputeAnalysis();
-    EXPECT_EQ(EventList(frame.m_pSpO2Events), (std::vector<ExpectedEvent> { { 1, 10, 94, 94, 2 } }));
-    EXPECT_EQ(frame.m_pPulseEvents, nullptr);
+    analysis.ComputeAnalysis();
+    EXPECT_EQ(EventList(analysis.m_pSpO2Events), (std::vector<ExpectedEvent> { { 1, 10, 94, 94, 2 } }));
+    EXPECT_EQ(analysis.m_pPulseEvents, nullptr);
 }
 
 TEST_F(AnalysisTest, DepthsOutsideTheDialogsRangeRunWithoutFault)
@@ -122,10 +122,10 @@ TEST_F(AnalysisTest, DepthsOutsideTheDialogsRangeRunWithoutFault)
         { 0, -1, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max() }) {
         Store(kDesaturationsEventSetting, depth);
         Store(kPulseEventSetting, depth);
-        frame.ComputeAnalysis();
-        EXPECT_EQ(frame.m_nSpO2EventCount, static_cast<int>(EventList(frame.m_pSpO2Events).size()));
+        analysis.ComputeAnalysis();
+        EXPECT_EQ(analysis.m_nSpO2EventCount, static_cast<int>(EventList(analysis.m_pSpO2Events).size()));
     }
-    EXPECT_EQ(frame.m_nSpO2EventCount, 0) << "no drop reaches the largest depth";
+    EXPECT_EQ(analysis.m_nSpO2EventCount, 0) << "no drop reaches the largest depth";
 }
 
 // Desaturation dips of the given lengths and levels from a baseline of 97, one every 100 samples.
@@ -152,10 +152,10 @@ TEST_F(AnalysisTest, IndexIsEventsPerHourOfRecording)
              IndexCase { 7200, 1, 0.5f }, IndexCase { 1, 0, 0.0f } }) {
         const std::vector<std::pair<int, int>> dips(static_cast<std::size_t>(c.events), { 10, 90 });
         LoadChannels(SpO2Dips(c.samples, dips), { 70 });
-        frame.ComputeAnalysis();
-        EXPECT_EQ(frame.m_nSpO2EventCount, c.events) << c.samples;
-        EXPECT_FLOAT_EQ(frame.m_fSpO2Index, c.index) << c.samples;
-        EXPECT_FLOAT_EQ(frame.m_fPulseIndex, 0.0f) << c.samples;
+        analysis.ComputeAnalysis();
+        EXPECT_EQ(analysis.m_nSpO2EventCount, c.events) << c.samples;
+        EXPECT_FLOAT_EQ(analysis.m_fSpO2Index, c.index) << c.samples;
+        EXPECT_FLOAT_EQ(analysis.m_fPulseIndex, 0.0f) << c.samples;
     }
 }
 
@@ -163,58 +163,58 @@ TEST_F(AnalysisTest, DerivedValuesSumAndAverageTheEvents)
 {
     // Durations 10, 11 and 14; levels 90, 88 and 85 (drops 7, 9 and 12 from 97).
     LoadChannels(SpO2Dips(1000, { { 10, 90 }, { 11, 88 }, { 14, 85 } }), { 70 });
-    frame.ComputeAnalysis();
-    ASSERT_EQ(frame.m_nSpO2EventCount, 3);
-    EXPECT_EQ(frame.m_nSpO2TotalDuration, 35);
-    EXPECT_EQ(frame.m_nSpO2AvgDuration, 11); // 35 / 3, truncated
-    EXPECT_EQ(frame.m_nSpO2MaxDuration, 14);
-    EXPECT_EQ(frame.m_nSpO2AvgMax, 87); // (90 + 88 + 85) / 3 = 87.67
-    EXPECT_EQ(frame.m_nSpO2AvgMin, 87);
-    EXPECT_EQ(frame.m_nSpO2MaxStartDrop, 12);
-    EXPECT_EQ(frame.m_nPulseEventCount, 0);
-    EXPECT_EQ(frame.m_nPulseTotalDuration, 0);
-    EXPECT_EQ(frame.m_nPulseAvgDuration, 0);
-    EXPECT_EQ(frame.m_nPulseAvgMax, 0);
-    EXPECT_EQ(frame.m_nPulseMaxStartDrop, 0);
+    analysis.ComputeAnalysis();
+    ASSERT_EQ(analysis.m_nSpO2EventCount, 3);
+    EXPECT_EQ(analysis.m_nSpO2TotalDuration, 35);
+    EXPECT_EQ(analysis.m_nSpO2AvgDuration, 11); // 35 / 3, truncated
+    EXPECT_EQ(analysis.m_nSpO2MaxDuration, 14);
+    EXPECT_EQ(analysis.m_nSpO2AvgMax, 87); // (90 + 88 + 85) / 3 = 87.67
+    EXPECT_EQ(analysis.m_nSpO2AvgMin, 87);
+    EXPECT_EQ(analysis.m_nSpO2MaxStartDrop, 12);
+    EXPECT_EQ(analysis.m_nPulseEventCount, 0);
+    EXPECT_EQ(analysis.m_nPulseTotalDuration, 0);
+    EXPECT_EQ(analysis.m_nPulseAvgDuration, 0);
+    EXPECT_EQ(analysis.m_nPulseAvgMax, 0);
+    EXPECT_EQ(analysis.m_nPulseMaxStartDrop, 0);
 }
 
 TEST_F(AnalysisTest, ARunReplacesThePreviousResults)
 {
     LoadChannels(SpO2Dips(1000, { { 10, 90 }, { 12, 88 } }), Join({ { 80 }, Repeat(70, 8), { 80 } }));
-    frame.ComputeAnalysis();
-    const std::vector<ExpectedEvent> spo2 = EventList(frame.m_pSpO2Events);
-    const std::vector<ExpectedEvent> pulse = EventList(frame.m_pPulseEvents);
-    const float index = frame.m_fSpO2Index;
-    frame.ComputeAnalysis();
-    EXPECT_EQ(EventList(frame.m_pSpO2Events), spo2);
-    EXPECT_EQ(EventList(frame.m_pPulseEvents), pulse);
-    EXPECT_EQ(frame.m_nSpO2EventCount, 2);
-    EXPECT_EQ(frame.m_nPulseEventCount, 1);
-    EXPECT_EQ(frame.m_nSpO2TotalDuration, 22);
-    EXPECT_FLOAT_EQ(frame.m_fSpO2Index, index);
+    analysis.ComputeAnalysis();
+    const std::vector<ExpectedEvent> spo2 = EventList(analysis.m_pSpO2Events);
+    const std::vector<ExpectedEvent> pulse = EventList(analysis.m_pPulseEvents);
+    const float index = analysis.m_fSpO2Index;
+    analysis.ComputeAnalysis();
+    EXPECT_EQ(EventList(analysis.m_pSpO2Events), spo2);
+    EXPECT_EQ(EventList(analysis.m_pPulseEvents), pulse);
+    EXPECT_EQ(analysis.m_nSpO2EventCount, 2);
+    EXPECT_EQ(analysis.m_nPulseEventCount, 1);
+    EXPECT_EQ(analysis.m_nSpO2TotalDuration, 22);
+    EXPECT_FLOAT_EQ(analysis.m_fSpO2Index, index);
 
     LoadChannels(Repeat(97, 10), { 70 });
-    frame.ComputeAnalysis();
-    EXPECT_EQ(frame.m_pSpO2Events, nullptr);
-    EXPECT_EQ(frame.m_pPulseEvents, nullptr);
-    EXPECT_EQ(frame.m_nSpO2EventCount, 0);
-    EXPECT_EQ(frame.m_nSpO2TotalDuration, 0);
-    EXPECT_EQ(frame.m_nSpO2MaxDuration, 0);
-    EXPECT_EQ(frame.m_nSpO2AvgMin, 0);
-    EXPECT_FLOAT_EQ(frame.m_fSpO2Index, 0.0f);
+    analysis.ComputeAnalysis();
+    EXPECT_EQ(analysis.m_pSpO2Events, nullptr);
+    EXPECT_EQ(analysis.m_pPulseEvents, nullptr);
+    EXPECT_EQ(analysis.m_nSpO2EventCount, 0);
+    EXPECT_EQ(analysis.m_nSpO2TotalDuration, 0);
+    EXPECT_EQ(analysis.m_nSpO2MaxDuration, 0);
+    EXPECT_EQ(analysis.m_nSpO2AvgMin, 0);
+    EXPECT_FLOAT_EQ(analysis.m_fSpO2Index, 0.0f);
 }
 
 TEST_F(AnalysisTest, EmptyRecordingHasNoEventsAndNoIndex)
 {
     LoadChannels(Repeat(97, 1000), { 70 });
-    frame.ComputeAnalysis();
+    analysis.ComputeAnalysis();
     g_nSampleCount = 0;
-    frame.ComputeAnalysis();
-    EXPECT_EQ(frame.m_pSpO2Events, nullptr);
-    EXPECT_EQ(frame.m_nSpO2EventCount, 0);
-    EXPECT_EQ(frame.m_nPulseEventCount, 0);
-    EXPECT_FLOAT_EQ(frame.m_fSpO2Index, 0.0f);
-    EXPECT_FLOAT_EQ(frame.m_fPulseIndex, 0.0f);
+    analysis.ComputeAnalysis();
+    EXPECT_EQ(analysis.m_pSpO2Events, nullptr);
+    EXPECT_EQ(analysis.m_nSpO2EventCount, 0);
+    EXPECT_EQ(analysis.m_nPulseEventCount, 0);
+    EXPECT_FLOAT_EQ(analysis.m_fSpO2Index, 0.0f);
+    EXPECT_FLOAT_EQ(analysis.m_fPulseIndex, 0.0f);
 }
 
 } // namespace

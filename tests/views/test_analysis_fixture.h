@@ -1,8 +1,7 @@
-// A main frame to run the analysis on, a settings key that starts empty for every test, and
-// recordings given as the values of both channels.
+// The analysis functions run on the current recording, a settings key that starts empty for every
+// test, and recordings given as the values of both channels.
 #pragma once
 
-#include "app/main_frame.h"
 #include "app/records.h"
 #include "app/settings_store.h"
 #include "platform/registry.h"
@@ -72,7 +71,17 @@ inline std::vector<int> Join(std::initializer_list<std::vector<int>> parts)
     return all;
 }
 
-class AnalysisTest : public testing::Test {
+// The results of one analysis run as the frame keeps them, freed with the test.
+struct RecordingAnalysis : AnalysisResults {
+    RecordingAnalysis() = default;
+    ~RecordingAnalysis() { FreeAnalysisEvents(*this); }
+    RecordingAnalysis(const RecordingAnalysis&) = delete;
+    RecordingAnalysis& operator=(const RecordingAnalysis&) = delete;
+
+    void ComputeAnalysis() { AnalyseCurrentRecording(*this); }
+};
+
+class AnalysisSettingsTest : public testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(platform::CreateRegistryKey(platform::kSetupKey)); }
     void TearDown() override
@@ -85,6 +94,9 @@ protected:
     {
         ASSERT_EQ(WriteSetting(QString::fromLatin1(setting.name), QString::number(value)), 1);
     }
+};
 
-    CMainFrame frame;
+class AnalysisTest : public AnalysisSettingsTest {
+protected:
+    RecordingAnalysis analysis;
 };

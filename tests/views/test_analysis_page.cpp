@@ -4,7 +4,7 @@
 #include "app/resource_library.h"
 #include "platform/codepage.h"
 #include "platform/locale_map.h"
-#include "test_analysis_fixture.h"
+#include "test_analysis_frame_fixture.h"
 #include "test_table_harness.h"
 
 #include <clocale>
@@ -51,11 +51,11 @@ TrendRect EventLine(int row, int left, int right)
     return TrendRect { left, top, right, top + 14 };
 }
 
-class AnalysisPage : public AnalysisTest {
+class AnalysisPage : public AnalysisFrameTest {
 protected:
     void TearDown() override
     {
-        AnalysisTest::TearDown();
+        AnalysisFrameTest::TearDown();
         g_CurPatient = PatientRecord {};
     }
 

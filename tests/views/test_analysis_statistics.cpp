@@ -35,7 +35,7 @@ TEST_P(Statistics, SummariseTheRecording)
 {
     const StatisticsCase& c = GetParam();
     LoadChannels(c.spo2, c.pulseRate);
-    frame.ComputeAnalysis();
+    analysis.ComputeAnalysis();
     EXPECT_EQ(g_Summary, c.summary);
 }
 
@@ -44,30 +44,30 @@ INSTANTIATE_TEST_SUITE_P(Analysis, Statistics, testing::ValuesIn(kCases));
 TEST_F(AnalysisTest, EmptyRecordingSummarisesAsZeros)
 {
     LoadChannels({ 97, 96 }, { 70, 71 });
-    frame.ComputeAnalysis();
+    analysis.ComputeAnalysis();
     g_nSampleCount = 0; // the first slot still holds a sample
-    frame.ComputeAnalysis();
+    analysis.ComputeAnalysis();
     EXPECT_EQ(g_Summary, AnalysisSummary {});
 }
 
 TEST_F(AnalysisTest, ThresholdsAreTheStoredOnesOfThisRun)
 {
     LoadChannels({ 92, 85, 80 }, { 100, 50, 40 });
-    frame.ComputeAnalysis();
-    EXPECT_EQ(frame.m_nSaturationsHigh, 94);
-    EXPECT_EQ(frame.m_nSaturationsLow, 88);
-    EXPECT_EQ(frame.m_nPrHigh, 150);
-    EXPECT_EQ(frame.m_nPrLow, 60);
+    analysis.ComputeAnalysis();
+    EXPECT_EQ(analysis.m_nSaturationsHigh, 94);
+    EXPECT_EQ(analysis.m_nSaturationsLow, 88);
+    EXPECT_EQ(analysis.m_nPrHigh, 150);
+    EXPECT_EQ(analysis.m_nPrLow, 60);
 
     Store(kSaturationsHighSetting, 90);
     Store(kSaturationsLowSetting, 82);
     Store(kPrHighSetting, 90);
     Store(kPrLowSetting, 45);
-    frame.ComputeAnalysis();
-    EXPECT_EQ(frame.m_nSaturationsHigh, 90);
-    EXPECT_EQ(frame.m_nSaturationsLow, 82);
-    EXPECT_EQ(frame.m_nPrHigh, 90);
-    EXPECT_EQ(frame.m_nPrLow, 45);
+    analysis.ComputeAnalysis();
+    EXPECT_EQ(analysis.m_nSaturationsHigh, 90);
+    EXPECT_EQ(analysis.m_nSaturationsLow, 82);
+    EXPECT_EQ(analysis.m_nPrHigh, 90);
+    EXPECT_EQ(analysis.m_nPrLow, 45);
     EXPECT_EQ(g_Summary.highSpO2Count, 1);
     EXPECT_EQ(g_Summary.lowSpO2Count, 1);
     EXPECT_EQ(g_Summary.highPrCount, 1);
@@ -80,8 +80,8 @@ TEST_F(AnalysisTest, ThresholdsCompareAsSignedValues)
     Store(kSaturationsHighSetting, -1);
     Store(kSaturationsLowSetting, -1);
     LoadChannels({ 0, 50, 100 }, { 70 });
-    frame.ComputeAnalysis();
-    EXPECT_EQ(frame.m_nSaturationsHigh, -1);
+    analysis.ComputeAnalysis();
+    EXPECT_EQ(analysis.m_nSaturationsHigh, -1);
     EXPECT_EQ(g_Summary.highSpO2Count, 3);
     EXPECT_EQ(g_Summary.lowSpO2Count, 0);
 }
@@ -90,7 +90,7 @@ TEST_F(AnalysisTest, FullRecordingIsSummarisedWhole)
 {
     // Six days, half of them at 99 and half at 86: the mean is exact and every sample counts.
     LoadRecording(kMaxSamples, [](int i) { return std::pair(i % 2 == 0 ? 99 : 86, 70); });
-    frame.ComputeAnalysis();
+    analysis.ComputeAnalysis();
     EXPECT_EQ(g_Summary.meanSpO2, 92); // 92.5 truncated
     EXPECT_EQ(g_Summary.highSpO2Count, kMaxSamples / 2);
     EXPECT_EQ(g_Summary.lowSpO2Count, kMaxSamples / 2);

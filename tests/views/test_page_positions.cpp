@@ -5,7 +5,7 @@
 // and texts 13, a 5).
 #include "app/message_box.h"
 #include "support_printing.h"
-#include "test_analysis_fixture.h"
+#include "test_analysis_frame_fixture.h"
 #include "test_table_harness.h"
 #include "views/view_printing.h"
 
@@ -279,11 +279,11 @@ struct ClientSize {
 constexpr ClientSize kSizes[] = { { 1000, 700 }, { 1200, 800 } };
 constexpr int kPrintDpi = 192;
 
-class PagePositions : public AnalysisTest {
+class PagePositions : public AnalysisFrameTest {
 protected:
     void SetUp() override
     {
-        AnalysisTest::SetUp();
+        AnalysisFrameTest::SetUp();
         pdfPath = folder.path() + QStringLiteral("/page.pdf");
         AppPrinter().setOutputFileName(pdfPath);
         SetPrintDialogHook([](QPrintDialog&) { return int(QDialog::Accepted); });
@@ -295,7 +295,7 @@ protected:
         SetMessageBoxHook({});
         AppPrinter().setOutputFileName(QString());
         g_CurPatient = PatientRecord {};
-        AnalysisTest::TearDown();
+        AnalysisFrameTest::TearDown();
     }
 
     // Checks the marks on the painted client and on the first page printed by print.
