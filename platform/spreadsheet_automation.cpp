@@ -1,5 +1,6 @@
 #include "platform/spreadsheet_automation.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,7 +11,6 @@
 #include <QUrl>
 #include <algorithm>
 #include <csignal>
-#include <limits>
 #include <sys/types.h>
 #include <unistd.h>
 #include <xlsxwriter.h>
@@ -22,6 +22,7 @@ namespace {
 const QByteArray kOle2Signature = QByteArrayLiteral("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1");
 const QString kIntermediateName = QStringLiteral("sheet.xlsx");
 const QString kConvertedName = QStringLiteral("sheet.xls");
+constexpr std::chrono::milliseconds kConversionWaitSlice(40);
 
 bool InsideSheet(int row, int column)
 {
@@ -29,8 +30,8 @@ bool InsideSheet(int row, int column)
 }
 
 // Every value goes in as a text cell, so that nothing the user typed is read as a number or a formula.
-bool WriteIntermediateWorkbook(
-    const SpreadsheetRange& cells, const QString& file, const QString& scratchFolder)
+bool WriteIntermediateWorkbook(const SpreadsheetRange& cells, const QString& file,
+    const QString& scratchFolder, const SaveProgressHandler& onProgress)
 {
     const QByteArray fileName = QFile::encodeName(file);
     QByteArray scratch = QFile::encodeName(scratchFolder);
@@ -54,13 +55,17 @@ bool WriteIntermediateWorkbook(
                 break;
             }
         }
+        if (onProgress)
+            onProgress({ SaveProgress::Stage::Writing, row, cells.LastRow(), {} });
     }
     // Closing also frees the workbook, whether or not the writes went well.
     return workbook_close(book) == LXW_NO_ERROR && written;
 }
 
 // Runs the converter in a process group of its own, so that a time-out ends every process it started.
-bool RunConversion(const QString& program, const QStringList& arguments, std::chrono::milliseconds timeout)
+// The wait is cut into slices, after each of which the caller hears how long the converter has run.
+bool RunConversion(const QString& program, const QStringList& arguments, std::chrono::milliseconds timeout,
+    const SaveProgressHandler& onProgress)
 {
     QProcess process;
     process.setProgram(program);
@@ -72,15 +77,24 @@ bool RunConversion(const QString& program, const QStringList& arguments, std::ch
     process.start();
     if (!process.waitForStarted())
         return false;
-    const int waitMs
-        = static_cast<int>(std::clamp<long long>(timeout.count(), 1, std::numeric_limits<int>::max()));
-    if (!process.waitForFinished(waitMs)) {
-        const qint64 group = process.processId();
-        if (group > 0)
-            ::kill(static_cast<pid_t>(-group), SIGKILL);
-        process.kill();
-        process.waitForFinished(-1);
-        return false;
+    const QDeadlineTimer deadline(std::max(timeout, std::chrono::milliseconds(1)));
+    while (!process.waitForFinished(
+        static_cast<int>(std::clamp(timeout, std::chrono::milliseconds(1), kConversionWaitSlice).count()))) {
+        if (process.state() == QProcess::NotRunning)
+            break;
+        if (deadline.hasExpired()) {
+            const qint64 group = process.processId();
+            if (group > 0)
+                ::kill(static_cast<pid_t>(-group), SIGKILL);
+            process.kill();
+            process.waitForFinished(-1);
+            return false;
+        }
+        if (onProgress) {
+            const auto converting = timeout - std::chrono::milliseconds(deadline.remainingTime());
+            onProgress({ SaveProgress::Stage::Converting, 0, 0,
+                std::max(converting, std::chrono::milliseconds(0)) });
+        }
     }
     return process.exitStatus() == QProcess::NormalExit;
 }
@@ -161,7 +175,8 @@ bool SpreadsheetSheet::SaveAs(const QString& path) const
         return false;
     const QString intermediate = work.filePath(kIntermediateName);
     const QString outFolder = work.filePath(QStringLiteral("out"));
-    if (!QDir().mkpath(outFolder) || !WriteIntermediateWorkbook(m_cells, intermediate, work.path()))
+    if (!QDir().mkpath(outFolder)
+        || !WriteIntermediateWorkbook(m_cells, intermediate, work.path(), m_onSaveProgress))
         return false;
     const QStringList arguments {
         QStringLiteral("--headless"),
@@ -174,7 +189,7 @@ bool SpreadsheetSheet::SaveAs(const QString& path) const
         outFolder,
         intermediate,
     };
-    if (!RunConversion(m_program, arguments, m_timeout))
+    if (!RunConversion(m_program, arguments, m_timeout, m_onSaveProgress))
         return false;
     const QString converted = QDir(outFolder).filePath(kConvertedName);
     return IsExcel97Workbook(converted) && ReplaceWithCopy(converted, path);

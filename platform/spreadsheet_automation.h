@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -42,6 +43,17 @@ private:
     std::optional<double> m_columnWidth;
 };
 
+// Where SaveAs stands, for a caller that keeps a progress display alive: the rows of the
+// intermediate workbook written so far, then how long the converter has been running.
+struct SaveProgress {
+    enum class Stage { Writing, Converting };
+    Stage stage = Stage::Writing;
+    int rowsWritten = 0;
+    int rowCount = 0;
+    std::chrono::milliseconds converting { 0 };
+};
+using SaveProgressHandler = std::function<void(const SaveProgress&)>;
+
 class SpreadsheetSheet {
 public:
     explicit SpreadsheetSheet(QString program, std::chrono::milliseconds timeout)
@@ -53,6 +65,10 @@ public:
     SpreadsheetRange& Cells() { return m_cells; }
     const SpreadsheetRange& Cells() const { return m_cells; }
 
+    // Called on the caller's thread while SaveAs works: after every row of the intermediate
+    // workbook, and every few tens of milliseconds while the converter runs.
+    void SetSaveProgressHandler(SaveProgressHandler handler) { m_onSaveProgress = std::move(handler); }
+
     // Writes the sheet as an Excel 97 workbook at path. False when any step fails (the intermediate
     // workbook, the conversion, its time-out, a result that is no Excel 97 workbook, the final move);
     // the file at path is then left as it was.
@@ -62,6 +78,7 @@ private:
     QString m_program;
     std::chrono::milliseconds m_timeout;
     SpreadsheetRange m_cells;
+    SaveProgressHandler m_onSaveProgress;
 };
 
 // The sheets of a new workbook: one sheet, item 1.

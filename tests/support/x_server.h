@@ -1,0 +1,152 @@
+// A virtual X server (Xvfb on a display number of its own choosing) with openbox on it, for the
+// tests that must see what really reaches the screen; and the way a test program runs one of its
+// own tests again as a client of that server.
+#pragma once
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QDir>
+#include <QImage>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTest>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+namespace test_support {
+
+// The standard output of a program that is given ten seconds; empty when it does not finish.
+inline QString ProgramOutput(
+    const QString& program, const QStringList& arguments, const QProcessEnvironment& environment)
+{
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(program, arguments);
+    if (!process.waitForFinished(10000)) {
+        process.kill();
+        process.waitForFinished();
+        return {};
+    }
+    return QString::fromLocal8Bit(process.readAllStandardOutput());
+}
+
+class XServer {
+public:
+    XServer() = default;
+    ~XServer() { Stop(); }
+    XServer(const XServer&) = delete;
+    XServer& operator=(const XServer&) = delete;
+
+    bool Start()
+    {
+        int fds[2];
+        if (::pipe(fds) != 0)
+            return false;
+        ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+        xvfb_.start("Xvfb",
+            { "-displayfd", QString::number(fds[1]), "-screen", "0", "1024x768x24", "-nolisten", "tcp" });
+        const bool started = xvfb_.waitForStarted(10000);
+        ::close(fds[1]);
+        QByteArray number;
+        pollfd readable { fds[0], POLLIN, 0 };
+        while (started && !number.endsWith('\n') && ::poll(&readable, 1, 10000) > 0) {
+            char c = 0;
+            if (::read(fds[0], &c, 1) != 1)
+                break;
+            number.append(c);
+        }
+        ::close(fds[0]);
+        if (number.trimmed().isEmpty())
+            return false;
+        environment_ = QProcessEnvironment::systemEnvironment();
+        environment_.insert("DISPLAY", ":" + QString::fromLatin1(number.trimmed()));
+        environment_.insert("QT_QPA_PLATFORM", "xcb");
+        for (const char* name :
+            { "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID" })
+            environment_.remove(name);
+        windowManager_.setProcessEnvironment(environment_);
+        windowManager_.start("openbox", {});
+        if (!windowManager_.waitForStarted(10000))
+            return false;
+        QTest::qWait(500);
+        return true;
+    }
+
+    void Stop()
+    {
+        for (QProcess* process : { &windowManager_, &xvfb_ }) {
+            if (process->state() == QProcess::NotRunning)
+                continue;
+            process->terminate();
+            if (!process->waitForFinished(5000)) {
+                process->kill();
+                process->waitForFinished();
+            }
+        }
+    }
+
+    const QProcessEnvironment& Environment() const { return environment_; }
+
+    QImage Screenshot() const
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("screen.png");
+        ProgramOutput("import", { "-window", "root", file }, environment_);
+        return QImage(file).convertToFormat(QImage::Format_RGB32);
+    }
+
+    QString Tool(const QStringList& arguments) const
+    {
+        return ProgramOutput("xdotool", arguments, environment_).trimmed();
+    }
+
+private:
+    QProcess xvfb_;
+    QProcess windowManager_;
+    QProcessEnvironment environment_;
+};
+
+// Set in the environment of a test program that runs as a client of the test's X server.
+inline constexpr char kUnderXServerVariable[] = "TANDREL_TEST_UNDER_X";
+
+inline bool RunningUnderXServer()
+{
+    return qEnvironmentVariableIsSet(kUnderXServerVariable);
+}
+
+struct XServerRun {
+    bool finished = false;
+    int exitCode = -1;
+    QString output;
+};
+
+// Runs the tests of this program that filter selects once more, as clients of a new X server with a
+// window manager, and waits for them (at most timeoutMs).
+inline XServerRun RunTestsUnderXServer(const QString& filter, int timeoutMs)
+{
+    XServerRun run;
+    XServer server;
+    if (!server.Start()) {
+        run.output = QStringLiteral("the X server did not start");
+        return run;
+    }
+    QProcessEnvironment environment = server.Environment();
+    environment.insert(QString::fromLatin1(kUnderXServerVariable), QStringLiteral("1"));
+    QProcess tests;
+    tests.setProcessEnvironment(environment);
+    tests.setProcessChannelMode(QProcess::MergedChannels);
+    tests.start(QCoreApplication::applicationFilePath(), { QStringLiteral("--gtest_filter=") + filter });
+    run.finished = tests.waitForStarted(10000) && tests.waitForFinished(timeoutMs);
+    if (!run.finished) {
+        tests.kill();
+        tests.waitForFinished();
+    }
+    run.exitCode = tests.exitStatus() == QProcess::NormalExit ? tests.exitCode() : -1;
+    run.output = QString::fromLocal8Bit(tests.readAll());
+    return run;
+}
+
+} // namespace test_support
