@@ -169,6 +169,10 @@ public:
 
     CProgress* m_pProgressDlg = nullptr; // progress of the spreadsheet export
 
+    // The frame offers no menu of its own for its toolbar and menu bar (a right click on them shows
+    // nothing).
+    QMenu* createPopupMenu() override { return nullptr; }
+
 protected:
     bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;

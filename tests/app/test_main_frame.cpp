@@ -10,8 +10,10 @@
 #include "test_startup_support.h"
 #include "views/views.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -304,6 +306,24 @@ TEST_F(MainFrameTest, ToolbarHoldsTheButtonsWithTheLanguageButtonBeforeAbout)
     // Seven toolbar images, then the three flags; English shows the first flag.
     EXPECT_EQ(frame->m_imageList.size(), 10);
     EXPECT_EQ(frame->GetLanguageButtonImage(), 7);
+}
+
+TEST_F(MainFrameTest, RightClickOnAnEmptyPartOfTheToolbarOrMenuBarShowsNoMenu)
+{
+    frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+    for (QWidget* bar :
+        { static_cast<QWidget*>(frame->GetToolBar()), static_cast<QWidget*>(frame->menuBar()) }) {
+        const QPoint empty(bar->width() - 4, bar->height() / 2);
+        ASSERT_EQ(qobject_cast<QAbstractButton*>(bar->childAt(empty)), nullptr) << "a button is there";
+        QContextMenuEvent rightClick(QContextMenuEvent::Mouse, empty, bar->mapToGlobal(empty));
+        QApplication::sendEvent(bar, &rightClick);
+        QApplication::processEvents();
+        QWidget* shown = QApplication::activePopupWidget();
+        EXPECT_EQ(shown, nullptr) << bar->metaObject()->className();
+        if (shown)
+            shown->close();
+    }
 }
 
 TEST_F(MainFrameTest, LanguageButtonImageFollowsTheLcid)
