@@ -12,6 +12,7 @@
 #include "app/view.h"
 #include "capture/device_identity.h"
 #include "platform/device_monitor.h"
+#include "platform/lock_keys.h"
 #include "wistolink/wistolink.h"
 
 #include <QAction>
@@ -37,6 +38,10 @@ constexpr int AFX_IDS_IDLEMESSAGE = 57345; // "Ready": the message pane between 
 constexpr int kLcidEnglish = 1033;
 constexpr int kLcidFrench = 1036;
 constexpr int kLcidChinese = 2052;
+
+// Panes 2 to 4 and their texts.
+constexpr int kFirstKeyPane = 2;
+constexpr int kKeyIndicators[] = { ID_INDICATOR_CAPS, ID_INDICATOR_NUM, ID_INDICATOR_SCRL };
 
 const char* const kSmallDisplayText = "The Reslution is to small to run the program!";
 
@@ -119,6 +124,7 @@ bool CMainFrame::OnCreate()
 
     auto* refresh = new QTimer(this);
     connect(refresh, &QTimer::timeout, this, &CMainFrame::UpdateCommandStates);
+    connect(refresh, &QTimer::timeout, this, &CMainFrame::UpdateKeyIndicators);
     refresh->start(kCommandStateRefreshMs);
     UpdateCommandStates();
     return true;
@@ -201,9 +207,27 @@ void CMainFrame::SetStatusIndicators()
         return;
     m_wndStatusBar[0]->setText(LoadStringRes(AFX_IDS_IDLEMESSAGE));
     m_wndStatusBar[1]->setText(LoadStringRes(ID_INDICATOR_PAGE));
-    m_wndStatusBar[2]->setText(LoadStringRes(ID_INDICATOR_CAPS));
-    m_wndStatusBar[3]->setText(LoadStringRes(ID_INDICATOR_NUM));
-    m_wndStatusBar[4]->setText(LoadStringRes(ID_INDICATOR_SCRL));
+    // A key pane keeps the width of its text while the text is hidden.
+    for (int pane = kFirstKeyPane; pane < kFirstKeyPane + 3; ++pane) {
+        QLabel* label = m_wndStatusBar[pane];
+        label->setText(LoadStringRes(kKeyIndicators[pane - kFirstKeyPane]));
+        label->setMinimumWidth(0);
+        label->setMinimumWidth(label->sizeHint().width());
+    }
+    UpdateKeyIndicators();
+}
+
+void CMainFrame::UpdateKeyIndicators()
+{
+    if (m_wndStatusBar.size() < kFirstKeyPane + 3)
+        return;
+    const platform::LockKeyStates locks = platform::ReadLockKeyStates();
+    const std::optional<bool> states[] = { locks.capsLock, locks.numLock, locks.scrollLock };
+    for (int i = 0; i < 3; ++i) {
+        const QString text = states[i].value_or(true) ? LoadStringRes(kKeyIndicators[i]) : QString();
+        if (m_wndStatusBar[kFirstKeyPane + i]->text() != text)
+            m_wndStatusBar[kFirstKeyPane + i]->setText(text);
+    }
 }
 
 QLabel* CMainFrame::GetStatusPane(int index) const

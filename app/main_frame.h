@@ -118,6 +118,9 @@ public:
     void LoadMenu128();
     // Sets the five status-bar indicators with their texts from the resource library in force.
     void SetStatusIndicators();
+    // The CAP, NUM and SCRL panes show their texts while their lock keys are on, and always where
+    // the window system cannot tell the keys' states.
+    void UpdateKeyIndicators();
     // The language button's image by LCID: image count - 3, - 2, - 1; any other LCID keeps it.
     void SetLanguageButtonImage(int lcid);
     // Index into m_imageList of the language button's image for an LCID; -1 keeps the image.
