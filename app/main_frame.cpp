@@ -354,6 +354,19 @@ CView* CMainFrame::GetActiveView() const
     return frame ? frame->GetActiveView() : nullptr;
 }
 
+CTZ418Doc* CMainFrame::GetActiveDocument() const
+{
+    const CView* view = GetActiveView();
+    return view ? view->GetDocument() : nullptr;
+}
+
+void CMainFrame::OnUpdateFrameTitle()
+{
+    const CTZ418Doc* shown = GetActiveDocument();
+    const QString document = shown ? shown->GetTitle() : QString();
+    setWindowTitle(document.isEmpty() ? m_strTitle : m_strTitle + QStringLiteral(" - [") + document + u']');
+}
+
 bool CMainFrame::IsCommandEnabled(int commandId) const
 {
     if (Contains(kDataCommands, commandId))

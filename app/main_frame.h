@@ -18,6 +18,7 @@ class DeviceMonitor;
 
 class CMdiClient;
 class CProgress;
+class CTZ418Doc;
 class CView;
 class QAction;
 class QEvent;
@@ -127,6 +128,11 @@ public:
     static int LanguageImageIndex(int lcid, int imageCount);
 
     CView* GetActiveView() const;
+    // The document of the active view; nullptr when nothing is shown.
+    CTZ418Doc* GetActiveDocument() const;
+    // The window title: the frame's own title, followed by " - [title]" of the shown document when
+    // that document has a title (its view always fills the frame).
+    void OnUpdateFrameTitle();
     CMdiClient* GetMdiClient() const { return m_wndMdiClient; }
     QLabel* GetStatusPane(int index) const;
     QToolBar* GetToolBar() const { return m_wndToolBar; }
@@ -171,6 +177,7 @@ public:
     int m_nPrLow = 0;
 
     CProgress* m_pProgressDlg = nullptr; // progress of the spreadsheet export
+    QString m_strTitle; // the frame's own title, string 128 when the frame was created
 
     // The frame offers no menu of its own for its toolbar and menu bar (a right click on them shows
     // nothing).

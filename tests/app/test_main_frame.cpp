@@ -204,6 +204,28 @@ INSTANTIATE_TEST_SUITE_P(Commands, MainFrameTemplateTest,
     testing::Values(TemplateCase { cmd::ID_MODE_TREND, 1, true },
         TemplateCase { cmd::ID_MODE_TABLE, 2, false }, TemplateCase { cmd::ID_MODE_ANALYSIS, 3, false }));
 
+// The frame's title is its own (string 128), followed by the shown document's title when it has
+// one; every view fills the frame, so the document's title stands in brackets.
+TEST_F(MainFrameTest, TitleAddsTheShownDocumentsTitle)
+{
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("Tandrel"));
+    frame->m_bNoData = 0;
+    for (int command : { cmd::ID_MODE_TREND, cmd::ID_MODE_TABLE, cmd::ID_MODE_ANALYSIS }) {
+        frame->OnModeTrend();
+        if (command != cmd::ID_MODE_TREND)
+            frame->OnCommand(command);
+        ASSERT_NE(frame->GetActiveDocument(), nullptr) << command;
+        EXPECT_EQ(frame->windowTitle(), QStringLiteral("Tandrel")) << command; // a new document has no title
+        frame->GetActiveDocument()->SetTitle(QStringLiteral("Night of 21 July"));
+        EXPECT_EQ(frame->windowTitle(), QStringLiteral("Tandrel - [Night of 21 July]")) << command;
+    }
+    frame->OnModeTable(); // a new document again
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("Tandrel"));
+    frame->GetActiveDocument()->SetTitle(QStringLiteral("x"));
+    frame->OnCloseData();
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("Tandrel"));
+}
+
 TEST_F(MainFrameTest, TableViewIsCreatedWithTheNewModeAlreadySet)
 {
     std::vector<int> modesSeen;

@@ -1,5 +1,7 @@
 // The main frame on a real X server, where the window system tells the lock keys' states: each
-// of the CAP, NUM and SCRL panes shows its text only while its key is locked.
+// of the CAP, NUM and SCRL panes shows its text only while its key is locked; and the window's
+// name is the frame's title.
+#include "app/document.h"
 #include "app/main_frame.h"
 #include "support/x_server.h"
 #include "test_startup_support.h"
@@ -17,11 +19,18 @@ namespace {
 
 class MainFrameScreen : public StartedAppSuite { };
 
-bool PressKey(const char* key)
+QString XTool(const QStringList& arguments)
 {
     QProcess tool;
-    tool.start(QStringLiteral("xdotool"), { QStringLiteral("key"), QString::fromLatin1(key) });
-    return tool.waitForFinished(10000) && tool.exitCode() == 0;
+    tool.start(QStringLiteral("xdotool"), arguments);
+    if (!tool.waitForFinished(10000) || tool.exitCode() != 0)
+        return QStringLiteral("(xdotool failed)");
+    return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
+}
+
+bool PressKey(const char* key)
+{
+    return XTool({ QStringLiteral("key"), QString::fromLatin1(key) }).isEmpty();
 }
 
 } // namespace
@@ -38,7 +47,7 @@ TEST(MainFrameOnScreen, UnderARealXServer)
     std::cout << run.output.toStdString();
     EXPECT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_TRUE(run.output.contains(QStringLiteral("[  PASSED  ] 1 test")));
+    EXPECT_TRUE(run.output.contains(QStringLiteral("[  PASSED  ] 2 tests")));
 }
 
 TEST_F(MainFrameScreen, KeyPanesShowTheirTextsOnlyWhileTheirKeysAreLocked)
@@ -81,4 +90,28 @@ TEST_F(MainFrameScreen, KeyPanesShowTheirTextsOnlyWhileTheirKeysAreLocked)
     }
     // The pane keeps its place whether its text shows or not.
     EXPECT_EQ(frame->GetStatusPane(2)->width(), emptyWidth);
+}
+
+TEST_F(MainFrameScreen, WindowNameFollowsTheShownDocument)
+{
+    if (!RunningUnderXServer())
+        GTEST_SKIP() << "runs under the X server of MainFrameOnScreen";
+    ASSERT_TRUE(s_app->started);
+    CMainFrame* frame = AfxGetMainWnd();
+    ASSERT_NE(frame, nullptr);
+    frame->showMaximized();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+    const QString window = QString::number(frame->winId());
+    const auto name = [&] { return XTool({ QStringLiteral("getwindowname"), window }); };
+    EXPECT_EQ(name(), QStringLiteral("Tandrel"));
+    frame->m_bNoData = 0;
+    frame->OnModeTrend();
+    ASSERT_NE(frame->GetActiveDocument(), nullptr);
+    frame->GetActiveDocument()->SetTitle(QStringLiteral("Night of 21 July"));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return name() == QStringLiteral("Tandrel - [Night of 21 July]"); }, 3000))
+        << name().toStdString();
+    frame->OnCloseData();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return name() == QStringLiteral("Tandrel"); }, 3000))
+        << name().toStdString();
 }
