@@ -177,10 +177,12 @@ TEST_F(SpreadsheetExportScreen, ProgressIsDrawnAtOnceAndMovesWhileTheConverterRu
     QTest::qWait(300);
 
     QRect area;
+    QRgb popUpColour = 0;
     {
         CProgress probe;
         probe.CenterWindow();
         area = probe.geometry();
+        popUpColour = probe.palette().color(QPalette::Window).rgb();
     }
     ASSERT_FALSE(area.isEmpty());
 
@@ -220,10 +222,14 @@ TEST_F(SpreadsheetExportScreen, ProgressIsDrawnAtOnceAndMovesWhileTheConverterRu
     std::cout << "export of " << kMaxSamples << " samples: " << elapsed.count() << " ms\n";
     RecordProperty("export_ms", static_cast<int>(elapsed.count()));
 
+    // The pop-up is on the screen: nothing of the previous window is left, and most of the place
+    // shows the pop-up's own background around its bar.
+    const int half = area.width() * area.height() / 2;
     const auto drawn = std::find_if(grabs.begin(), grabs.end(), [&](const ScreenSampler::Grab& grab) {
-        return grab.at >= started && !grab.image.isNull() && CountPixels(grab.image, kPreviousColour) == 0;
+        return grab.at >= started && !grab.image.isNull() && CountPixels(grab.image, kPreviousColour) == 0
+            && CountPixels(grab.image, popUpColour) > half;
     });
-    ASSERT_NE(drawn, grabs.end()) << "the previous window's pixels stayed";
+    ASSERT_NE(drawn, grabs.end()) << "the pop-up never reached the screen";
     EXPECT_LT(drawn->at - started, std::chrono::seconds(1));
 
     std::vector<QImage> converting;
