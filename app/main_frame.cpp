@@ -16,7 +16,9 @@
 #include "wistolink/wistolink.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -33,6 +35,7 @@
 namespace {
 constexpr int kSplashMs = 1000;
 constexpr int kCommandStateRefreshMs = 100;
+constexpr int kKeyIndicatorRefreshMs = 1000;
 constexpr int IDS_CONNECT_SUCCEED = 168;
 constexpr int AFX_IDS_IDLEMESSAGE = 57345; // "Ready": the message pane between fly-by texts
 constexpr int kLcidEnglish = 1033;
@@ -124,8 +127,13 @@ bool CMainFrame::OnCreate()
 
     auto* refresh = new QTimer(this);
     connect(refresh, &QTimer::timeout, this, &CMainFrame::UpdateCommandStates);
-    connect(refresh, &QTimer::timeout, this, &CMainFrame::UpdateKeyIndicators);
     refresh->start(kCommandStateRefreshMs);
+    // Reading the keyboard lights asks the window system, so it is done at once after a lock key
+    // of this program and now and then for the keys pressed in other programs.
+    auto* lights = new QTimer(this);
+    connect(lights, &QTimer::timeout, this, &CMainFrame::UpdateKeyIndicators);
+    lights->start(kKeyIndicatorRefreshMs);
+    qApp->installEventFilter(this);
     UpdateCommandStates();
     return true;
 }
@@ -639,6 +647,18 @@ bool CMainFrame::event(QEvent* event)
         return true;
     }
     return QMainWindow::event(event);
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyRelease) {
+        const int key = static_cast<const QKeyEvent*>(event)->key();
+        if (key == Qt::Key_CapsLock || key == Qt::Key_NumLock || key == Qt::Key_ScrollLock)
+            UpdateKeyIndicators();
+    } else if (event->type() == QEvent::ApplicationActivate) {
+        UpdateKeyIndicators();
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void CMainFrame::moveEvent(QMoveEvent* event)
