@@ -178,9 +178,9 @@ bool SpreadsheetExport(CMainFrame& frame, const QString& path)
     platform::SpreadsheetSheet* sheet = application->Workbooks().Add().Sheets().Item(1);
     if (!sheet)
         return ReportSpreadsheetFailed();
-    PutRecordingCells(sheet->Cells(), g_CurPatient, g_Samples, count, [&progress] { progress.Step(); });
     sheet->SetSaveProgressHandler(
         [&progress](const platform::SaveProgress& saving) { progress.Saving(saving); });
+    PutRecordingCells(sheet->Cells(), g_CurPatient, g_Samples, count, [&progress] { progress.Step(); });
     // A workbook that could not be written leaves the chosen file as it was.
     if (!sheet->SaveAs(path))
         return ReportSpreadsheetFailed();

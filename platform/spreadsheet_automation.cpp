@@ -1,7 +1,7 @@
 #include "platform/spreadsheet_automation.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -29,9 +29,11 @@ bool InsideSheet(int row, int column)
     return row >= 1 && row <= kSheetRowCount && column >= 1 && column <= kSheetColumnCount;
 }
 
+} // namespace
+
 // Every value goes in as a text cell, so that nothing the user typed is read as a number or a formula.
-bool WriteIntermediateWorkbook(const SpreadsheetRange& cells, const QString& file,
-    const QString& scratchFolder, const SaveProgressHandler& onProgress)
+bool SpreadsheetSheet::WriteIntermediateWorkbook(
+    const SpreadsheetRange& cells, const QString& file, const QString& scratchFolder) const
 {
     const QByteArray fileName = QFile::encodeName(file);
     QByteArray scratch = QFile::encodeName(scratchFolder);
@@ -55,8 +57,8 @@ bool WriteIntermediateWorkbook(const SpreadsheetRange& cells, const QString& fil
                 break;
             }
         }
-        if (onProgress)
-            onProgress({ SaveProgress::Stage::Writing, row, cells.LastRow(), {} });
+        if (m_onSaveProgress)
+            m_onSaveProgress({ SaveProgress::Stage::Writing, row, cells.LastRow(), {} });
     }
     // Closing also frees the workbook, whether or not the writes went well.
     return workbook_close(book) == LXW_NO_ERROR && written;
@@ -64,8 +66,8 @@ bool WriteIntermediateWorkbook(const SpreadsheetRange& cells, const QString& fil
 
 // Runs the converter in a process group of its own, so that a time-out ends every process it started.
 // The wait is cut into slices, after each of which the caller hears how long the converter has run.
-bool RunConversion(const QString& program, const QStringList& arguments, std::chrono::milliseconds timeout,
-    const SaveProgressHandler& onProgress)
+bool SpreadsheetSheet::RunConversion(
+    const QString& program, const QStringList& arguments, std::chrono::milliseconds timeout) const
 {
     QProcess process;
     process.setProgram(program);
@@ -77,12 +79,14 @@ bool RunConversion(const QString& program, const QStringList& arguments, std::ch
     process.start();
     if (!process.waitForStarted())
         return false;
-    const QDeadlineTimer deadline(std::max(timeout, std::chrono::milliseconds(1)));
+    QElapsedTimer running;
+    running.start();
     while (!process.waitForFinished(
         static_cast<int>(std::clamp(timeout, std::chrono::milliseconds(1), kConversionWaitSlice).count()))) {
         if (process.state() == QProcess::NotRunning)
             break;
-        if (deadline.hasExpired()) {
+        const std::chrono::milliseconds converting(running.elapsed());
+        if (converting >= timeout) {
             const qint64 group = process.processId();
             if (group > 0)
                 ::kill(static_cast<pid_t>(-group), SIGKILL);
@@ -90,14 +94,13 @@ bool RunConversion(const QString& program, const QStringList& arguments, std::ch
             process.waitForFinished(-1);
             return false;
         }
-        if (onProgress) {
-            const auto converting = timeout - std::chrono::milliseconds(deadline.remainingTime());
-            onProgress({ SaveProgress::Stage::Converting, 0, 0,
-                std::max(converting, std::chrono::milliseconds(0)) });
-        }
+        if (m_onSaveProgress)
+            m_onSaveProgress({ SaveProgress::Stage::Converting, 0, 0, converting });
     }
     return process.exitStatus() == QProcess::NormalExit;
 }
+
+namespace {
 
 bool IsExcel97Workbook(const QString& file)
 {
@@ -175,8 +178,7 @@ bool SpreadsheetSheet::SaveAs(const QString& path) const
         return false;
     const QString intermediate = work.filePath(kIntermediateName);
     const QString outFolder = work.filePath(QStringLiteral("out"));
-    if (!QDir().mkpath(outFolder)
-        || !WriteIntermediateWorkbook(m_cells, intermediate, work.path(), m_onSaveProgress))
+    if (!QDir().mkpath(outFolder) || !WriteIntermediateWorkbook(m_cells, intermediate, work.path()))
         return false;
     const QStringList arguments {
         QStringLiteral("--headless"),
@@ -189,7 +191,7 @@ bool SpreadsheetSheet::SaveAs(const QString& path) const
         outFolder,
         intermediate,
     };
-    if (!RunConversion(m_program, arguments, m_timeout, m_onSaveProgress))
+    if (!RunConversion(m_program, arguments, m_timeout))
         return false;
     const QString converted = QDir(outFolder).filePath(kConvertedName);
     return IsExcel97Workbook(converted) && ReplaceWithCopy(converted, path);

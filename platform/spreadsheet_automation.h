@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -19,6 +20,17 @@ namespace platform {
 inline constexpr int kSheetRowCount = 65536; // rows of an Excel 97 sheet
 inline constexpr int kSheetColumnCount = 256; // columns of an Excel 97 sheet (A to IV)
 inline constexpr std::chrono::milliseconds kDefaultConversionTimeout = std::chrono::minutes(10);
+
+// Where SaveAs stands, for a caller that keeps a progress display alive: the rows of the
+// intermediate workbook written so far, then how long the converter has been running.
+struct SaveProgress {
+    enum class Stage { Writing, Converting };
+    Stage stage = Stage::Writing;
+    int rowsWritten = 0;
+    int rowCount = 0;
+    std::chrono::milliseconds converting { 0 };
+};
+using SaveProgressHandler = std::function<void(const SaveProgress&)>;
 
 // The range of all cells of one sheet: one text per cell and one width for every column.
 class SpreadsheetRange {
@@ -43,17 +55,6 @@ private:
     std::optional<double> m_columnWidth;
 };
 
-// Where SaveAs stands, for a caller that keeps a progress display alive: the rows of the
-// intermediate workbook written so far, then how long the converter has been running.
-struct SaveProgress {
-    enum class Stage { Writing, Converting };
-    Stage stage = Stage::Writing;
-    int rowsWritten = 0;
-    int rowCount = 0;
-    std::chrono::milliseconds converting { 0 };
-};
-using SaveProgressHandler = std::function<void(const SaveProgress&)>;
-
 class SpreadsheetSheet {
 public:
     explicit SpreadsheetSheet(QString program, std::chrono::milliseconds timeout)
@@ -61,13 +62,12 @@ public:
         , m_timeout(timeout)
     {
     }
-
-    SpreadsheetRange& Cells() { return m_cells; }
-    const SpreadsheetRange& Cells() const { return m_cells; }
-
     // Called on the caller's thread while SaveAs works: after every row of the intermediate
     // workbook, and every few tens of milliseconds while the converter runs.
     void SetSaveProgressHandler(SaveProgressHandler handler) { m_onSaveProgress = std::move(handler); }
+
+    SpreadsheetRange& Cells() { return m_cells; }
+    const SpreadsheetRange& Cells() const { return m_cells; }
 
     // Writes the sheet as an Excel 97 workbook at path. False when any step fails (the intermediate
     // workbook, the conversion, its time-out, a result that is no Excel 97 workbook, the final move);
@@ -79,6 +79,12 @@ private:
     std::chrono::milliseconds m_timeout;
     SpreadsheetRange m_cells;
     SaveProgressHandler m_onSaveProgress;
+
+    // The steps of SaveAs that take long, reporting to m_onSaveProgress as they go.
+    bool WriteIntermediateWorkbook(
+        const SpreadsheetRange& cells, const QString& file, const QString& scratchFolder) const;
+    bool RunConversion(
+        const QString& program, const QStringList& arguments, std::chrono::milliseconds timeout) const;
 };
 
 // The sheets of a new workbook: one sheet, item 1.

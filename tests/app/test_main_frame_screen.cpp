@@ -3,7 +3,7 @@
 // name is the frame's title.
 #include "app/document.h"
 #include "app/main_frame.h"
-#include "support/x_server.h"
+#include "support/x_server_run.h"
 #include "test_startup_support.h"
 
 #include <QLabel>

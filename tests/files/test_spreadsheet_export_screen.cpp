@@ -7,7 +7,7 @@
 #include "app/records.h"
 #include "app/test_startup_support.h"
 #include "files/recording_files.h"
-#include "support/x_server.h"
+#include "support/x_server_run.h"
 #include "support_recordings.h"
 
 #include <QDir>

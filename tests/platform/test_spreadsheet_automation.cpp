@@ -268,7 +268,9 @@ TEST(SpreadsheetSheet, SaveAsReportsEachRowAndKeepsReportingWhileTheConverterRun
             }
         });
 
-        EXPECT_EQ(sheet->SaveAs(dir.filePath(QStringLiteral("r.xls"))), c.saved) << c.what;
+        const QString path = dir.filePath(QStringLiteral("r.xls"));
+        sheet->SaveAs(path);
+        EXPECT_EQ(QFile::exists(path), c.saved) << c.what;
 
         EXPECT_EQ(rows, (std::vector<int> { 1, 2, 3 })) << c.what;
         ASSERT_GE(converting.size(), 10u) << c.what;

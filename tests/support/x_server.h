@@ -1,14 +1,12 @@
 // A virtual X server (Xvfb on a display number of its own choosing) with openbox on it, for the
-// tests that must see what really reaches the screen; and the way a test program runs one of its
-// own tests again as a client of that server.
+// tests that start a real program window, and the output of the X tools run against it.
 #pragma once
 
 #include <QByteArray>
-#include <QCoreApplication>
-#include <QDir>
 #include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
@@ -18,8 +16,7 @@
 
 namespace test_support {
 
-// The standard output of a program that is given ten seconds; empty when it does not finish.
-inline QString ProgramOutput(
+inline QString Output(
     const QString& program, const QStringList& arguments, const QProcessEnvironment& environment)
 {
     QProcess process;
@@ -35,10 +32,7 @@ inline QString ProgramOutput(
 
 class XServer {
 public:
-    XServer() = default;
     ~XServer() { Stop(); }
-    XServer(const XServer&) = delete;
-    XServer& operator=(const XServer&) = delete;
 
     bool Start()
     {
@@ -94,13 +88,13 @@ public:
     {
         QTemporaryDir dir;
         const QString file = dir.filePath("screen.png");
-        ProgramOutput("import", { "-window", "root", file }, environment_);
+        Output("import", { "-window", "root", file }, environment_);
         return QImage(file).convertToFormat(QImage::Format_RGB32);
     }
 
     QString Tool(const QStringList& arguments) const
     {
-        return ProgramOutput("xdotool", arguments, environment_).trimmed();
+        return Output("xdotool", arguments, environment_).trimmed();
     }
 
 private:
@@ -108,45 +102,5 @@ private:
     QProcess windowManager_;
     QProcessEnvironment environment_;
 };
-
-// Set in the environment of a test program that runs as a client of the test's X server.
-inline constexpr char kUnderXServerVariable[] = "TANDREL_TEST_UNDER_X";
-
-inline bool RunningUnderXServer()
-{
-    return qEnvironmentVariableIsSet(kUnderXServerVariable);
-}
-
-struct XServerRun {
-    bool finished = false;
-    int exitCode = -1;
-    QString output;
-};
-
-// Runs the tests of this program that filter selects once more, as clients of a new X server with a
-// window manager, and waits for them (at most timeoutMs).
-inline XServerRun RunTestsUnderXServer(const QString& filter, int timeoutMs)
-{
-    XServerRun run;
-    XServer server;
-    if (!server.Start()) {
-        run.output = QStringLiteral("the X server did not start");
-        return run;
-    }
-    QProcessEnvironment environment = server.Environment();
-    environment.insert(QString::fromLatin1(kUnderXServerVariable), QStringLiteral("1"));
-    QProcess tests;
-    tests.setProcessEnvironment(environment);
-    tests.setProcessChannelMode(QProcess::MergedChannels);
-    tests.start(QCoreApplication::applicationFilePath(), { QStringLiteral("--gtest_filter=") + filter });
-    run.finished = tests.waitForStarted(10000) && tests.waitForFinished(timeoutMs);
-    if (!run.finished) {
-        tests.kill();
-        tests.waitForFinished();
-    }
-    run.exitCode = tests.exitStatus() == QProcess::NormalExit ? tests.exitCode() : -1;
-    run.output = QString::fromLocal8Bit(tests.readAll());
-    return run;
-}
 
 } // namespace test_support
