@@ -1,5 +1,6 @@
 #include "app/document.h"
 
+#include "app/main_frame.h"
 #include "app/view.h"
 
 #include <QEvent>
@@ -11,6 +12,20 @@
 CTZ418Doc::CTZ418Doc(QObject* parent)
     : QObject(parent)
 {
+}
+
+namespace {
+void UpdateMainFrameTitle()
+{
+    if (CMainFrame* frame = AfxGetMainWnd())
+        frame->OnUpdateFrameTitle();
+}
+} // namespace
+
+void CTZ418Doc::SetTitle(const QString& title)
+{
+    m_strTitle = title;
+    UpdateMainFrameTitle();
 }
 
 bool CTZ418Doc::OnNewDocument()
@@ -104,6 +119,7 @@ CTZ418Doc* CMultiDocTemplate::OpenDocumentFile(const QString* fileName)
     m_frames.emplace_back(frame);
     frame->show();
     view->OnInitialUpdate();
+    UpdateMainFrameTitle();
     return document;
 }
 
@@ -121,6 +137,7 @@ void CMultiDocTemplate::CloseAllDocuments()
             m_pMdiArea->removeSubWindow(frame.data());
         frame->deleteLater();
     }
+    UpdateMainFrameTitle();
 }
 
 std::vector<CTZ418Doc*> CMultiDocTemplate::GetDocuments() const
