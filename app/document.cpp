@@ -1,5 +1,6 @@
 #include "app/document.h"
 
+#include "app/main_frame.h"
 #include "app/view.h"
 
 #include <QEvent>
@@ -13,6 +14,20 @@ QPointer<QWidget> g_hViewWnd;
 CTZ418Doc::CTZ418Doc(QObject* parent)
     : QObject(parent)
 {
+}
+
+namespace {
+void UpdateMainFrameTitle()
+{
+    if (CMainFrame* frame = AfxGetMainWnd())
+        frame->OnUpdateFrameTitle();
+}
+} // namespace
+
+void CTZ418Doc::SetTitle(const QString& title)
+{
+    m_strTitle = title;
+    UpdateMainFrameTitle();
 }
 
 bool CTZ418Doc::OnNewDocument()
@@ -106,6 +121,7 @@ CTZ418Doc* CMultiDocTemplate::OpenDocumentFile(const QString* fileName)
     m_frames.emplace_back(frame);
     frame->show();
     view->OnInitialUpdate();
+    UpdateMainFrameTitle();
     return document;
 }
 
@@ -123,6 +139,7 @@ void CMultiDocTemplate::CloseAllDocuments()
             m_pMdiArea->removeSubWindow(frame.data());
         frame->deleteLater();
     }
+    UpdateMainFrameTitle();
 }
 
 std::vector<CTZ418Doc*> CMultiDocTemplate::GetDocuments() const

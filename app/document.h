@@ -23,7 +23,8 @@ public:
     bool OnNewDocument();
 
     QString GetTitle() const { return m_strTitle; }
-    void SetTitle(const QString& title) { m_strTitle = title; }
+    // The main frame's title follows the title of the document it shows.
+    void SetTitle(const QString& title);
 
     // The views of this document (one: the view of its child frame).
     std::vector<CView*> GetViews() const;

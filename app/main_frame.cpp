@@ -12,11 +12,14 @@
 #include "app/view.h"
 #include "capture/device_identity.h"
 #include "platform/device_monitor.h"
+#include "platform/lock_keys.h"
 #include "wistolink/wistolink.h"
 
 #include <QAccessible>
 #include <QAction>
+#include <QApplication>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -33,11 +36,16 @@
 namespace {
 constexpr int kSplashMs = 1000;
 constexpr int kCommandStateRefreshMs = 100;
+constexpr int kKeyIndicatorRefreshMs = 1000;
 constexpr int IDS_CONNECT_SUCCEED = 168;
 constexpr int AFX_IDS_IDLEMESSAGE = 57345; // "Ready": the message pane between fly-by texts
 constexpr int kLcidEnglish = 1033;
 constexpr int kLcidFrench = 1036;
 constexpr int kLcidChinese = 2052;
+
+// Panes 2 to 4 and their texts.
+constexpr int kFirstKeyPane = 2;
+constexpr int kKeyIndicators[] = { ID_INDICATOR_CAPS, ID_INDICATOR_NUM, ID_INDICATOR_SCRL };
 
 const char* const kSmallDisplayText = "The Reslution is to small to run the program!";
 
@@ -132,6 +140,12 @@ bool CMainFrame::OnCreate()
     auto* refresh = new QTimer(this);
     connect(refresh, &QTimer::timeout, this, &CMainFrame::UpdateCommandStates);
     refresh->start(kCommandStateRefreshMs);
+    // Reading the keyboard lights asks the window system, so it is done at once after a lock key
+    // of this program and now and then for the keys pressed in other programs.
+    auto* lights = new QTimer(this);
+    connect(lights, &QTimer::timeout, this, &CMainFrame::UpdateKeyIndicators);
+    lights->start(kKeyIndicatorRefreshMs);
+    qApp->installEventFilter(this);
     UpdateCommandStates();
     return true;
 }
@@ -213,9 +227,27 @@ void CMainFrame::SetStatusIndicators()
         return;
     m_wndStatusBar[0]->setText(LoadStringRes(AFX_IDS_IDLEMESSAGE));
     m_wndStatusBar[1]->setText(LoadStringRes(ID_INDICATOR_PAGE));
-    m_wndStatusBar[2]->setText(LoadStringRes(ID_INDICATOR_CAPS));
-    m_wndStatusBar[3]->setText(LoadStringRes(ID_INDICATOR_NUM));
-    m_wndStatusBar[4]->setText(LoadStringRes(ID_INDICATOR_SCRL));
+    // A key pane keeps the width of its text while the text is hidden.
+    for (int pane = kFirstKeyPane; pane < kFirstKeyPane + 3; ++pane) {
+        QLabel* label = m_wndStatusBar[pane];
+        label->setText(LoadStringRes(kKeyIndicators[pane - kFirstKeyPane]));
+        label->setMinimumWidth(0);
+        label->setMinimumWidth(label->sizeHint().width());
+    }
+    UpdateKeyIndicators();
+}
+
+void CMainFrame::UpdateKeyIndicators()
+{
+    if (m_wndStatusBar.size() < kFirstKeyPane + 3)
+        return;
+    const platform::LockKeyStates locks = platform::ReadLockKeyStates();
+    const std::optional<bool> states[] = { locks.capsLock, locks.numLock, locks.scrollLock };
+    for (int i = 0; i < 3; ++i) {
+        const QString text = states[i].value_or(true) ? LoadStringRes(kKeyIndicators[i]) : QString();
+        if (m_wndStatusBar[kFirstKeyPane + i]->text() != text)
+            m_wndStatusBar[kFirstKeyPane + i]->setText(text);
+    }
 }
 
 QLabel* CMainFrame::GetStatusPane(int index) const
@@ -342,6 +374,19 @@ CView* CMainFrame::GetActiveView() const
     }
     auto* frame = qobject_cast<CChildFrame*>(child);
     return frame ? frame->GetActiveView() : nullptr;
+}
+
+CTZ418Doc* CMainFrame::GetActiveDocument() const
+{
+    const CView* view = GetActiveView();
+    return view ? view->GetDocument() : nullptr;
+}
+
+void CMainFrame::OnUpdateFrameTitle()
+{
+    const CTZ418Doc* shown = GetActiveDocument();
+    const QString document = shown ? shown->GetTitle() : QString();
+    setWindowTitle(document.isEmpty() ? m_strTitle : m_strTitle + QStringLiteral(" - [") + document + u']');
 }
 
 bool CMainFrame::IsCommandEnabled(int commandId) const
@@ -617,6 +662,18 @@ bool CMainFrame::event(QEvent* event)
         return true;
     }
     return QMainWindow::event(event);
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyRelease) {
+        const int key = static_cast<const QKeyEvent*>(event)->key();
+        if (key == Qt::Key_CapsLock || key == Qt::Key_NumLock || key == Qt::Key_ScrollLock)
+            UpdateKeyIndicators();
+    } else if (event->type() == QEvent::ApplicationActivate) {
+        UpdateKeyIndicators();
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void CMainFrame::moveEvent(QMoveEvent* event)

@@ -21,6 +21,7 @@ class DeviceMonitor;
 
 class CMdiClient;
 class CProgress;
+class CTZ418Doc;
 class CView;
 class QAction;
 class QEvent;
@@ -110,12 +111,20 @@ public:
     void LoadMenu128();
     // Sets the five status-bar indicators with their texts from the resource library in force.
     void SetStatusIndicators();
+    // The CAP, NUM and SCRL panes show their texts while their lock keys are on, and always where
+    // the window system cannot tell the keys' states.
+    void UpdateKeyIndicators();
     // The language button's image by LCID: image count - 3, - 2, - 1; any other LCID keeps it.
     void SetLanguageButtonImage(int lcid);
     // Index into m_imageList of the language button's image for an LCID; -1 keeps the image.
     static int LanguageImageIndex(int lcid, int imageCount);
 
     CView* GetActiveView() const;
+    // The document of the active view; nullptr when nothing is shown.
+    CTZ418Doc* GetActiveDocument() const;
+    // The window title: the frame's own title, followed by " - [title]" of the shown document when
+    // that document has a title (its view always fills the frame).
+    void OnUpdateFrameTitle();
     CMdiClient* GetMdiClient() const { return m_wndMdiClient; }
     QLabel* GetStatusPane(int index) const;
     QToolBar* GetToolBar() const { return m_wndToolBar; }
@@ -140,9 +149,15 @@ public:
     // analysis results through AnalysisResults.
 
     CProgress* m_pProgressDlg = nullptr; // progress of the spreadsheet export
+    QString m_strTitle; // the frame's own title, string 128 when the frame was created
+
+    // The frame offers no menu of its own for its toolbar and menu bar (a right click on them shows
+    // nothing).
+    QMenu* createPopupMenu() override { return nullptr; }
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
 

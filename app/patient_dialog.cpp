@@ -12,7 +12,9 @@
 #include "app/view.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QScopedValueRollback>
 #include <algorithm>
@@ -179,6 +181,8 @@ CPatientInfo::CPatientInfo(QWidget* parent)
         m_bCreated = false;
         return;
     }
+    // Every key press of the dialog's widgets passes PreTranslateMessage first, whichever has the focus.
+    qApp->installEventFilter(this);
     connect(m_editAge, &CEditEx::focusLost, this, &CPatientInfo::OnKillFocusAge);
     connect(m_editName, &CEditEx::focusLost, this, &CPatientInfo::OnKillFocusName);
     connect(m_editHeight, &CEditEx::focusLost, this, &CPatientInfo::OnKillFocusHeight);
@@ -398,6 +402,28 @@ void CPatientInfo::OnKillFocusNote2()
 void CPatientInfo::OnKillFocusComments()
 {
     CheckTextField(kCommentsRule);
+}
+
+bool CPatientInfo::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType()
+        && static_cast<QWidget*>(watched)->window() == this)
+        return PreTranslateMessage(static_cast<QWidget*>(watched), static_cast<QKeyEvent*>(event));
+    return QDialog::eventFilter(watched, event);
+}
+
+bool CPatientInfo::PreTranslateMessage(QWidget* receiver, const QKeyEvent* key)
+{
+    if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
+        return false;
+    OnOK();
+    // The key then goes on as the dialog takes it: on a push button with the focus it presses
+    // that button (Cancel then ends the dialog with Cancel); anywhere else it would press the
+    // default button, Save Info, which has just run.
+    auto* button = qobject_cast<QAbstractButton*>(receiver);
+    if (button && button != GetDlgItem(this, IDOK) && button->isEnabled())
+        button->click();
+    return true;
 }
 
 void CPatientInfo::accept()

@@ -10,6 +10,7 @@
 
 class CEditEx;
 class QComboBox;
+class QKeyEvent;
 class QLineEdit;
 
 inline constexpr int IDD_PATIENT_INFO = 132;
@@ -84,6 +85,9 @@ public:
     CEditEx* m_editComments = nullptr;
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    // A key-down of Return anywhere in the dialog: Save Info first, then what the key does there.
+    bool PreTranslateMessage(QWidget* receiver, const QKeyEvent* key);
     bool OnInitDialog();
     // Moves the members to the controls, or reads them back; a number field that holds no number
     // stops the reading there with its prompt and gets the focus (false).

@@ -2,9 +2,23 @@
 
 #include "app/dialog_template.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QThread>
+#include <QWindow>
 #include <algorithm>
+
+namespace {
+constexpr int kExposureWaitMs = 1000;
+constexpr unsigned long kExposurePollMs = 5;
+} // namespace
+
+void PaintWindowsWhileBusy()
+{
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers);
+}
 
 CProgressCtrl::CProgressCtrl(QWidget* parent)
     : QProgressBar(parent)
@@ -99,6 +113,21 @@ bool CProgress::OnInitDialog()
             button->hide();
     }
     return true;
+}
+
+void CProgress::ShowDrawn()
+{
+    show();
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        PaintWindowsWhileBusy();
+        const QWindow* window = windowHandle();
+        if (!window || window->isExposed() || waited.elapsed() >= kExposureWaitMs)
+            break;
+        QThread::msleep(kExposurePollMs);
+    }
+    repaint();
 }
 
 void CProgress::CenterWindow()

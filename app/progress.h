@@ -43,6 +43,11 @@ public:
     }
 };
 
+// Lets the window system draw the shown windows while the user-interface thread is busy with long
+// work: exposures and paints are handled; user input, device notifications and close requests wait
+// until the work is done.
+void PaintWindowsWhileBusy();
+
 inline constexpr int IDD_PROGRESS = 216;
 inline constexpr int IDC_PROGRESS = 1053;
 
@@ -56,6 +61,10 @@ class CProgress : public QDialog {
 public:
     explicit CProgress(QWidget* parent = nullptr);
     ~CProgress() override;
+
+    // Shows the window and has it drawn on the screen before the caller's work begins (the window
+    // system's exposure is awaited for up to a second).
+    void ShowDrawn();
 
     // Whether the window was built from dialog template 216.
     bool IsCreated() const { return m_bCreated; }

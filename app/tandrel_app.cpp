@@ -181,7 +181,8 @@ bool CTZ418App::CreateMainFrame()
         return false;
     }
     const QString title = FrameTitle();
-    m_pMainWnd->setWindowTitle(title.isEmpty() ? QStringLiteral("Tandrel") : title);
+    m_pMainWnd->m_strTitle = title.isEmpty() ? QStringLiteral("Tandrel") : title;
+    m_pMainWnd->OnUpdateFrameTitle();
     for (const auto& docTemplate : m_docTemplates)
         docTemplate->SetMdiArea(m_pMainWnd->GetMdiClient());
     return true;

@@ -7,7 +7,9 @@
 #include "files/recording_files.h"
 #include "platform/spreadsheet_automation.h"
 
+#include <QElapsedTimer>
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -20,12 +22,25 @@ constexpr int IDS_MALE = 186;
 
 const char* const kHeadings[] = { "Num", "Date", "Time", "SpO2", "PR" };
 
-// The progress pop-up of one export: shown at once, deleted (and the holder's pointer cleared) on
-// every way out.
+// Shares of the progress bar: the sheet's cells, the intermediate workbook, the conversion (the rest).
+constexpr double kCellsShare = 0.10;
+constexpr double kWritingShare = 0.15;
+// What a conversion usually takes: the converter's start, then a time per sample.
+constexpr double kConverterStartMs = 3000.0;
+constexpr double kConversionMsPerSample = 0.05;
+constexpr qint64 kPaintIntervalMs = 40;
+
+// The progress pop-up of one export: drawn at once, deleted (and the holder's pointer cleared) on
+// every way out. Its bar stands for the whole export, so that it moves as long as the export runs:
+// the samples put into the sheet fill the first part, the rows of the intermediate workbook the
+// next; the converter tells nothing of its progress, so during the conversion the bar approaches
+// its end at the pace such a conversion usually takes, reaching it only when the converter is done.
+// The windows are drawn again every few tens of milliseconds; user input waits.
 class ExportProgress {
 public:
-    explicit ExportProgress(CProgress*& dialogPointer)
+    ExportProgress(CProgress*& dialogPointer, int count)
         : m_pProgressDlg(dialogPointer)
+        , m_nCount(count)
     {
         m_pProgressDlg = new CProgress();
         CProgress& dialog = *m_pProgressDlg;
@@ -33,7 +48,8 @@ public:
         dialog.m_progress->SetRange32(0, g_nSampleCount);
         dialog.m_progress->SetStep(1);
         dialog.m_progress->SetPos(0);
-        dialog.show();
+        dialog.ShowDrawn();
+        m_sincePaint.start();
     }
     ~ExportProgress()
     {
@@ -43,10 +59,44 @@ public:
     ExportProgress(const ExportProgress&) = delete;
     ExportProgress& operator=(const ExportProgress&) = delete;
 
-    void Step() { m_pProgressDlg->m_progress->StepIt(); }
+    // One more sample is in the sheet.
+    void Step()
+    {
+        ++m_nSamplesPut;
+        MoveTo(kCellsShare * Ratio(m_nSamplesPut, m_nCount));
+    }
+
+    void Saving(const platform::SaveProgress& progress)
+    {
+        if (progress.stage == platform::SaveProgress::Stage::Writing) {
+            MoveTo(kCellsShare + kWritingShare * Ratio(progress.rowsWritten, progress.rowCount));
+            return;
+        }
+        const double usual = kConverterStartMs + kConversionMsPerSample * m_nCount;
+        const double converted = 1.0 - std::exp(-static_cast<double>(progress.converting.count()) / usual);
+        MoveTo(kCellsShare + kWritingShare + (1.0 - kCellsShare - kWritingShare) * converted);
+    }
 
 private:
+    static double Ratio(int part, int whole) { return whole > 0 ? static_cast<double>(part) / whole : 1.0; }
+
+    void MoveTo(double share)
+    {
+        CProgressCtrl& bar = *m_pProgressDlg->m_progress;
+        const int upper = std::max(g_nSampleCount, 0);
+        const int position = static_cast<int>(std::clamp(std::llround(share * upper), 0LL, 1LL * upper));
+        if (position > bar.GetPos())
+            bar.SetPos(position);
+        if (m_sincePaint.elapsed() >= kPaintIntervalMs) {
+            PaintWindowsWhileBusy();
+            m_sincePaint.restart();
+        }
+    }
+
     CProgress*& m_pProgressDlg;
+    int m_nCount;
+    int m_nSamplesPut = 0;
+    QElapsedTimer m_sincePaint;
 };
 
 bool ReportSpreadsheetFailed()
@@ -116,7 +166,8 @@ void PutRecordingCells(platform::SpreadsheetRange& cells, const PatientRecord& p
 
 bool SpreadsheetExport(CProgress*& progressDialog, const QString& path)
 {
-    ExportProgress progress(progressDialog);
+    const int count = std::clamp(g_nSampleCount, 0, kMaxSamples);
+    ExportProgress progress(progressDialog, count);
     const std::unique_ptr<platform::SpreadsheetApplication> application
         = platform::SpreadsheetApplication::Create();
     if (!application)
@@ -126,7 +177,8 @@ bool SpreadsheetExport(CProgress*& progressDialog, const QString& path)
     platform::SpreadsheetSheet* sheet = application->Workbooks().Add().Sheets().Item(1);
     if (!sheet)
         return ReportSpreadsheetFailed();
-    const int count = std::clamp(g_nSampleCount, 0, kMaxSamples);
+    sheet->SetSaveProgressHandler(
+        [&progress](const platform::SaveProgress& saving) { progress.Saving(saving); });
     PutRecordingCells(sheet->Cells(), g_CurPatient, g_Samples, count, [&progress] { progress.Step(); });
     // A workbook that could not be made or written leaves the chosen file as it was.
     const platform::SaveAsResult saved = sheet->SaveAs(path);

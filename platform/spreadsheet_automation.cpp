@@ -3,6 +3,7 @@
 #include "platform/file_replacement.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -11,7 +12,6 @@
 #include <QUrl>
 #include <algorithm>
 #include <csignal>
-#include <limits>
 #include <sys/types.h>
 #include <unistd.h>
 #include <xlsxwriter.h>
@@ -23,15 +23,18 @@ namespace {
 const QByteArray kOle2Signature = QByteArrayLiteral("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1");
 const QString kIntermediateName = QStringLiteral("sheet.xlsx");
 const QString kConvertedName = QStringLiteral("sheet.xls");
+constexpr std::chrono::milliseconds kConversionWaitSlice(40);
 
 bool InsideSheet(int row, int column)
 {
     return row >= 1 && row <= kSheetRowCount && column >= 1 && column <= kSheetColumnCount;
 }
 
+} // namespace
+
 // Every value goes in as a text cell, so that nothing the user typed is read as a number or a formula.
-bool WriteIntermediateWorkbook(
-    const SpreadsheetRange& cells, const QString& file, const QString& scratchFolder)
+bool SpreadsheetSheet::WriteIntermediateWorkbook(
+    const SpreadsheetRange& cells, const QString& file, const QString& scratchFolder) const
 {
     const QByteArray fileName = QFile::encodeName(file);
     QByteArray scratch = QFile::encodeName(scratchFolder);
@@ -55,13 +58,17 @@ bool WriteIntermediateWorkbook(
                 break;
             }
         }
+        if (m_onSaveProgress)
+            m_onSaveProgress({ SaveProgress::Stage::Writing, row, cells.LastRow(), {} });
     }
     // Closing also frees the workbook, whether or not the writes went well.
     return workbook_close(book) == LXW_NO_ERROR && written;
 }
 
 // Runs the converter in a process group of its own, so that a time-out ends every process it started.
-bool RunConversion(const QString& program, const QStringList& arguments, std::chrono::milliseconds timeout)
+// The wait is cut into slices, after each of which the caller hears how long the converter has run.
+bool SpreadsheetSheet::RunConversion(
+    const QString& program, const QStringList& arguments, std::chrono::milliseconds timeout) const
 {
     QProcess process;
     process.setProgram(program);
@@ -73,18 +80,28 @@ bool RunConversion(const QString& program, const QStringList& arguments, std::ch
     process.start();
     if (!process.waitForStarted())
         return false;
-    const int waitMs
-        = static_cast<int>(std::clamp<long long>(timeout.count(), 1, std::numeric_limits<int>::max()));
-    if (!process.waitForFinished(waitMs)) {
-        const qint64 group = process.processId();
-        if (group > 0)
-            ::kill(static_cast<pid_t>(-group), SIGKILL);
-        process.kill();
-        process.waitForFinished(-1);
-        return false;
+    QElapsedTimer running;
+    running.start();
+    while (!process.waitForFinished(
+        static_cast<int>(std::clamp(timeout, std::chrono::milliseconds(1), kConversionWaitSlice).count()))) {
+        if (process.state() == QProcess::NotRunning)
+            break;
+        const std::chrono::milliseconds converting(running.elapsed());
+        if (converting >= timeout) {
+            const qint64 group = process.processId();
+            if (group > 0)
+                ::kill(static_cast<pid_t>(-group), SIGKILL);
+            process.kill();
+            process.waitForFinished(-1);
+            return false;
+        }
+        if (m_onSaveProgress)
+            m_onSaveProgress({ SaveProgress::Stage::Converting, 0, 0, converting });
     }
     return process.exitStatus() == QProcess::NormalExit;
 }
+
+namespace {
 
 bool IsExcel97Workbook(const QString& file)
 {

@@ -6,7 +6,9 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,6 +20,17 @@ namespace platform {
 inline constexpr int kSheetRowCount = 65536; // rows of an Excel 97 sheet
 inline constexpr int kSheetColumnCount = 256; // columns of an Excel 97 sheet (A to IV)
 inline constexpr std::chrono::milliseconds kDefaultConversionTimeout = std::chrono::minutes(10);
+
+// Where SaveAs stands, for a caller that keeps a progress display alive: the rows of the
+// intermediate workbook written so far, then how long the converter has been running.
+struct SaveProgress {
+    enum class Stage { Writing, Converting };
+    Stage stage = Stage::Writing;
+    int rowsWritten = 0;
+    int rowCount = 0;
+    std::chrono::milliseconds converting { 0 };
+};
+using SaveProgressHandler = std::function<void(const SaveProgress&)>;
 
 // The range of all cells of one sheet: one text per cell and one width for every column.
 class SpreadsheetRange {
@@ -57,6 +70,9 @@ public:
         , m_timeout(timeout)
     {
     }
+    // Called on the caller's thread while SaveAs works: after every row of the intermediate
+    // workbook, and every few tens of milliseconds while the converter runs.
+    void SetSaveProgressHandler(SaveProgressHandler handler) { m_onSaveProgress = std::move(handler); }
 
     SpreadsheetRange& Cells() { return m_cells; }
     const SpreadsheetRange& Cells() const { return m_cells; }
@@ -69,6 +85,13 @@ private:
     QString m_program;
     std::chrono::milliseconds m_timeout;
     SpreadsheetRange m_cells;
+    SaveProgressHandler m_onSaveProgress;
+
+    // The steps of SaveAs that take long, reporting to m_onSaveProgress as they go.
+    bool WriteIntermediateWorkbook(
+        const SpreadsheetRange& cells, const QString& file, const QString& scratchFolder) const;
+    bool RunConversion(
+        const QString& program, const QStringList& arguments, std::chrono::milliseconds timeout) const;
 };
 
 // The sheets of a new workbook: one sheet, item 1.

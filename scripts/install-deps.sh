@@ -15,6 +15,7 @@ packages=(
   locales
   # platform layers
   libsqlite3-dev libudev-dev libxlsxwriter-dev libreoffice-calc-nogui
+  libxcb1-dev libxcb-xkb-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev poppler-utils
   xvfb xauth openbox x11-utils xdotool imagemagick

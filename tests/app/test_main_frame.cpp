@@ -10,8 +10,10 @@
 #include "test_startup_support.h"
 #include "views/views.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -202,6 +204,28 @@ INSTANTIATE_TEST_SUITE_P(Commands, MainFrameTemplateTest,
     testing::Values(TemplateCase { cmd::ID_MODE_TREND, 1, true },
         TemplateCase { cmd::ID_MODE_TABLE, 2, false }, TemplateCase { cmd::ID_MODE_ANALYSIS, 3, false }));
 
+// The frame's title is its own (string 128), followed by the shown document's title when it has
+// one; every view fills the frame, so the document's title stands in brackets.
+TEST_F(MainFrameTest, TitleAddsTheShownDocumentsTitle)
+{
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("Tandrel"));
+    frame->m_bNoData = 0;
+    for (int command : { cmd::ID_MODE_TREND, cmd::ID_MODE_TABLE, cmd::ID_MODE_ANALYSIS }) {
+        frame->OnModeTrend();
+        if (command != cmd::ID_MODE_TREND)
+            frame->OnCommand(command);
+        ASSERT_NE(frame->GetActiveDocument(), nullptr) << command;
+        EXPECT_EQ(frame->windowTitle(), QStringLiteral("Tandrel")) << command; // a new document has no title
+        frame->GetActiveDocument()->SetTitle(QStringLiteral("Night of 21 July"));
+        EXPECT_EQ(frame->windowTitle(), QStringLiteral("Tandrel - [Night of 21 July]")) << command;
+    }
+    frame->OnModeTable(); // a new document again
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("Tandrel"));
+    frame->GetActiveDocument()->SetTitle(QStringLiteral("x"));
+    frame->OnCloseData();
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("Tandrel"));
+}
+
 TEST_F(MainFrameTest, TableViewIsCreatedWithTheNewModeAlreadySet)
 {
     std::vector<int> modesSeen;
@@ -304,6 +328,24 @@ TEST_F(MainFrameTest, ToolbarHoldsTheButtonsWithTheLanguageButtonBeforeAbout)
     // Seven toolbar images, then the three flags; English shows the first flag.
     EXPECT_EQ(frame->m_imageList.size(), 10);
     EXPECT_EQ(frame->GetLanguageButtonImage(), 7);
+}
+
+TEST_F(MainFrameTest, RightClickOnAnEmptyPartOfTheToolbarOrMenuBarShowsNoMenu)
+{
+    frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+    for (QWidget* bar :
+        { static_cast<QWidget*>(frame->GetToolBar()), static_cast<QWidget*>(frame->menuBar()) }) {
+        const QPoint empty(bar->width() - 4, bar->height() / 2);
+        ASSERT_EQ(qobject_cast<QAbstractButton*>(bar->childAt(empty)), nullptr) << "a button is there";
+        QContextMenuEvent rightClick(QContextMenuEvent::Mouse, empty, bar->mapToGlobal(empty));
+        QApplication::sendEvent(bar, &rightClick);
+        QApplication::processEvents();
+        QWidget* shown = QApplication::activePopupWidget();
+        EXPECT_EQ(shown, nullptr) << bar->metaObject()->className();
+        if (shown)
+            shown->close();
+    }
 }
 
 TEST_F(MainFrameTest, LanguageButtonImageFollowsTheLcid)

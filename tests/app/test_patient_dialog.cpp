@@ -716,6 +716,55 @@ INSTANTIATE_TEST_SUITE_P(CPatientInfo, PatientSaveFromField,
         SaveCase { "ClickWithAnEmptiedWeight", IDC_PATIENT_WEIGHT, "", true, "Enter an integer.", "" }),
     CaseName());
 
+struct ReturnCase {
+    const char* name;
+    int focusId; // the control that has the focus when Return goes down
+    bool emptyAge; // the age field emptied behind the focus, so that reading the data stops there
+    QStringList messages;
+    bool saved; // Save Info stored the record
+    bool deleted; // Delete Info emptied the stored record
+};
+
+class PatientReturnKey : public PatientFixture, public testing::WithParamInterface<ReturnCase> { };
+
+// Return runs Save Info first wherever the focus is; a push button with the focus acts after it.
+TEST_P(PatientReturnKey, RunsSaveInfoFirstThenWhatTheFocusedControlDoes)
+{
+    const ReturnCase& c = GetParam();
+    DeleteAnswers answers(QMessageBox::Ok);
+    bool openAfter = true;
+    WhenActive([&](CPatientInfo& dialog) {
+        if (c.emptyAge)
+            Edit(&dialog, IDC_PATIENT_AGE)->setText(QString());
+        QWidget* focused = GetDlgItem(&dialog, c.focusId);
+        ASSERT_NE(focused, nullptr);
+        focused->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(focused, Qt::Key_Return);
+        openAfter = dialog.isVisible();
+        if (openAfter)
+            ClickButton(&dialog, IDCANCEL);
+    });
+    RunPatientInfo();
+
+    EXPECT_EQ(answers.texts, c.messages);
+    EXPECT_FALSE(openAfter);
+    EXPECT_EQ(g_IdState[4].infoStored, c.saved ? 1 : 0);
+    const std::optional<PatientRecord> stored = StoredRecord(5);
+    EXPECT_EQ(stored.has_value(), c.saved || c.deleted);
+    if (stored) {
+        EXPECT_EQ(FieldText(stored->name), c.deleted ? QString() : QStringLiteral("Ada Example"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(CPatientInfo, PatientReturnKey,
+    testing::Values(ReturnCase { "OnSaveInfo", IDOK, false, {}, true, false },
+        ReturnCase { "OnTheGenderList", IDC_PATIENT_GENDER, false, {}, true, false },
+        ReturnCase { "OnDeleteInfo", IDC_DELETE_INFO, false, { kConfirmDelete }, true, true },
+        ReturnCase { "OnCancel", IDCANCEL, false, {}, false, false },
+        ReturnCase { "OnCancelWithAnEmptiedAge", IDCANCEL, true,
+            { QStringLiteral("Enter a positive integer.") }, false, false }),
+    CaseName());
+
 TEST_F(PatientFixture, CancelWithAFieldOutOfRangeGivesNoMessage)
 {
     WhenActive([](CPatientInfo& dialog) {

@@ -7,6 +7,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -230,6 +231,53 @@ TEST(SpreadsheetSheet, FailedConversionLeavesTheChosenFileAsItWas)
         EXPECT_EQ(ReadAll(existing), "an older file") << c.what;
         EXPECT_FALSE(QFile::exists(fresh)) << c.what;
         EXPECT_FALSE(QFile::exists(converter + ".late")) << c.what; // nothing it started lives on
+    }
+}
+
+// A caller on the user-interface thread hears from SaveAs after every row it writes and all along
+// the converter's run, up to its time-out.
+TEST(SpreadsheetSheet, SaveAsReportsEachRowAndKeepsReportingWhileTheConverterRuns)
+{
+    struct Case {
+        const char* what;
+        QByteArray body;
+        bool saved;
+    };
+    const Case cases[] = {
+        { "a slow converter",
+            "sleep 1; printf '\\320\\317\\021\\340\\241\\261\\032\\341x' > \"$out/sheet.xls\"", true },
+        { "a converter past its time", "sleep 30", false },
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const std::unique_ptr<SpreadsheetApplication> app
+            = StartWith(WriteConverter(dir, c.body), std::chrono::milliseconds(2000));
+        ASSERT_NE(app, nullptr);
+        SpreadsheetSheet* sheet = app->Workbooks().Add().Sheets().Item(1);
+        for (int row = 1; row <= 3; ++row)
+            sheet->Cells().SetItem(row, 1, QStringLiteral("x"));
+        std::vector<int> rows;
+        std::vector<std::chrono::milliseconds> converting;
+        sheet->SetSaveProgressHandler([&](const platform::SaveProgress& progress) {
+            if (progress.stage == platform::SaveProgress::Stage::Writing) {
+                EXPECT_TRUE(converting.empty()) << c.what;
+                EXPECT_EQ(progress.rowCount, 3) << c.what;
+                rows.push_back(progress.rowsWritten);
+            } else {
+                converting.push_back(progress.converting);
+            }
+        });
+
+        const QString path = dir.filePath(QStringLiteral("r.xls"));
+        sheet->SaveAs(path);
+        EXPECT_EQ(QFile::exists(path), c.saved) << c.what;
+
+        EXPECT_EQ(rows, (std::vector<int> { 1, 2, 3 })) << c.what;
+        ASSERT_GE(converting.size(), 10u) << c.what;
+        EXPECT_TRUE(std::is_sorted(converting.begin(), converting.end())) << c.what;
+        EXPECT_GE(converting.back(), std::chrono::milliseconds(800)) << c.what;
+        EXPECT_LE(converting.back(), std::chrono::milliseconds(2000)) << c.what;
     }
 }
 
