@@ -1,6 +1,6 @@
 #include "app/document.h"
 
-#include "app/main_frame.h"
+#include "app/frame_link.h"
 #include "app/view.h"
 
 #include <QEvent>
@@ -19,7 +19,7 @@ CTZ418Doc::CTZ418Doc(QObject* parent)
 namespace {
 void UpdateMainFrameTitle()
 {
-    if (CMainFrame* frame = AfxGetMainWnd())
+    if (CFrameLink* frame = GetFrameLink())
         frame->OnUpdateFrameTitle();
 }
 } // namespace

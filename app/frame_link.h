@@ -22,6 +22,8 @@ public:
     // (first template) for 1, the table view (last template) for 2 and 3. The display mode becomes
     // mode (before the table view is created: it reads the mode then).
     virtual void OpenDocument(int mode) = 0;
+    // Sets the window title from the shown document's title.
+    virtual void OnUpdateFrameTitle() = 0;
     // Loads patient record index (ID - 1) into g_CurPatient; a failure is shown.
     virtual void LoadPatientInfo(std::uint8_t index) = 0;
     // The events and statistics of the last analysis run.

@@ -124,7 +124,7 @@ public:
     CTZ418Doc* GetActiveDocument() const;
     // The window title: the frame's own title, followed by " - [title]" of the shown document when
     // that document has a title (its view always fills the frame).
-    void OnUpdateFrameTitle();
+    void OnUpdateFrameTitle() override;
     CMdiClient* GetMdiClient() const { return m_wndMdiClient; }
     QLabel* GetStatusPane(int index) const;
     QToolBar* GetToolBar() const { return m_wndToolBar; }

@@ -10,7 +10,6 @@
 #include "app/records.h"
 #include "app/resource_library.h"
 #include "app/settings_store.h"
-#include "app/tandrel_app.h"
 #include "capture/device_identity.h"
 #include "capture/protocol.h"
 

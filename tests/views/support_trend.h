@@ -4,6 +4,7 @@
 
 #include "app/main_frame.h"
 #include "app/records.h"
+#include "support_recording.h"
 #include "views/trend_view.h"
 
 #include <QColor>
@@ -13,13 +14,6 @@
 #include <memory>
 #include <utility>
 #include <vector>
-
-// Sample i of the test recordings: 2011/12/12 from 23:00:00 on, one second apart.
-SampleRecord TestSample(int index, int spo2, int pulseRate);
-
-// Fills the current recording with count samples; values(i) gives SpO2 and pulse rate.
-void LoadRecording(int count, const std::function<std::pair<int, int>(int)>& values);
-void LoadConstantRecording(int count, int spo2, int pulseRate);
 
 // Records the UM_PAGE_INFO messages the main window receives (page index, page count).
 class PageInfoSpy : public QObject {

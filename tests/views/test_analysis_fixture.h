@@ -5,7 +5,7 @@
 #include "app/records.h"
 #include "app/settings_store.h"
 #include "platform/registry.h"
-#include "support_trend.h"
+#include "support_recording.h"
 #include "views/analysis.h"
 
 #include <QString>
