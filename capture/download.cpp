@@ -270,6 +270,7 @@ int CDownloadEngine::RunReceiver()
     const int framesAnnounced = m_link.m_nFramesAnnounced;
     auto tickMark = Clock::now();
     g_nFramesReceived = 0;
+    ForgetLastFrame();
     int emptyPolls = 0;
     int rerequests = 0;
     EndError error = EndError::None;
@@ -302,6 +303,8 @@ int CDownloadEngine::RunReceiver()
         // Waiting for the rest of the end frame: a silence ends the download, without asking.
         if (protocol::IsEndWord(m_nLastFrameWord.load()))
             break;
+        // What came of the frame before the silence is dropped: its copy starts afresh.
+        DropPartialFrame();
         RequestFrame(g_nFramesReceived.load());
         if (++rerequests > kMaxFrameRerequests) {
             error = EndError::TimedOut;
