@@ -5,6 +5,7 @@
 #include "app/records.h"
 #include "app/resource_library.h"
 #include "app/settings_store.h"
+#include "app/window_paint.h"
 #include "capture/capture_dialog.h"
 #include "capture/device_identity.h"
 #include "wistolink/wistolink.h"
@@ -13,7 +14,6 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QLineEdit>
-#include <QThread>
 #include <algorithm>
 #include <array>
 #include <memory>
@@ -245,7 +245,7 @@ int CDeletingData::WaitDeleteAck(CCOM& com)
         const std::size_t kept = std::min(read.size(), reply.size() - collected);
         std::copy_n(read.begin(), kept, reply.begin() + static_cast<std::ptrdiff_t>(collected));
         collected += kept;
-        QThread::msleep(kAckReadGapMs);
+        WaitWhilePainting(kAckReadGapMs);
     }
     return protocol::IsAcknowledgement(reply, protocol::kDeleteAckWord) ? 1 : 0;
 }
@@ -297,8 +297,8 @@ int CDlgChooseType::DeleteDeviceData(int id, int dataType)
         deleting->adjustSize();
         if (const QWidget* screenOwner = window())
             deleting->move(screenOwner->geometry().center() - deleting->rect().center());
-        deleting->show();
-        deleting->repaint();
+        // On screen before the first read, and painting through the whole wait.
+        ShowExposedAndPainted(deleting.get());
     }
     ok = deleting->WaitDeleteAck(m_com);
     deleting.reset();

@@ -3,6 +3,7 @@
 #include "app/message_box.h"
 #include "app/messages.h"
 #include "app/resource_library.h"
+#include "app/window_paint.h"
 #include "capture/device_identity.h"
 #include "capture/device_link.h"
 #include "wistolink/wistolink.h"
@@ -10,7 +11,6 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QObject>
-#include <QThread>
 #include <algorithm>
 #include <new>
 
@@ -85,7 +85,7 @@ CDownloadEngine::~CDownloadEngine()
 
 void CDownloadEngine::StartDownloadDelayed()
 {
-    QThread::msleep(kStartDownloadDelayMs);
+    WaitWhilePainting(kStartDownloadDelayMs);
     StartDownload();
 }
 

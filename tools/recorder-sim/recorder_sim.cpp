@@ -11,6 +11,7 @@
 #include <poll.h>
 #include <stdlib.h>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -354,6 +355,14 @@ std::vector<std::uint8_t> RecorderSim::DataFrameLocked(int frameNumber) const
     }
     const std::uint16_t word = frameNumber == frames - 1 ? m_config.lastFrameWord : 0;
     return protocol::BuildReply(0, word, data);
+}
+
+std::size_t RecorderSim::UnreadByProgram() const
+{
+    int queued = 0;
+    if (!m_onPty || m_slaveFd < 0 || ioctl(m_slaveFd, FIONREAD, &queued) != 0)
+        return 0;
+    return static_cast<std::size_t>(std::max(queued, 0));
 }
 
 std::vector<LogEntry> RecorderSim::Log() const

@@ -148,6 +148,9 @@ public:
     // The data frame the recorder sends for a frame request, without faults.
     std::vector<std::uint8_t> DataFrame(int frameNumber) const;
 
+    // Bytes sent to the program on the pseudo-terminal that it has not read yet; 0 on a socket.
+    std::size_t UnreadByProgram() const;
+
     std::vector<LogEntry> Log() const;
     int CountOf(std::uint8_t command) const;
     void ClearLog();

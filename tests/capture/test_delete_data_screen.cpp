@@ -1,0 +1,178 @@
+// The "Deleting Data ..." window on a real X server: exposed and painted before the first read of
+// the recorder's acknowledgement, and on the screen as painted while the wait goes on. Offscreen
+// windows are exposed the moment they are shown, so the test program runs itself once more with
+// Xvfb and a window manager as its display.
+#include "capture/delete_data.h"
+#include "support/x_server.h"
+#include "test_capture_dialog_fixture.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QWindow>
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const char* const kOnXServer = "TANDREL_TEST_ON_X_SERVER";
+
+bool OnXServer()
+{
+    return qEnvironmentVariableIsSet(kOnXServer);
+}
+
+// Notes the first paint of a "Deleting Data ..." window while the X server shows it, and where.
+class DeletingPaints : public QObject {
+public:
+    std::atomic<bool> painted { false };
+    QRect Geometry() const
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_geometry;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* window = qobject_cast<CDeletingData*>(watched);
+        if (window && event->type() == QEvent::Paint && window->windowHandle()
+            && window->windowHandle()->isExposed() && !painted) {
+            const std::lock_guard lock(m_mutex);
+            m_geometry = window->geometry();
+            painted = true;
+        }
+        return false;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    QRect m_geometry;
+};
+
+// The share of pixels of two images of one size that are alike.
+double AlikeShare(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size() || a.isNull())
+        return 0.0;
+    long long alike = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
+            if (std::abs(p.red() - q.red()) + std::abs(p.green() - q.green()) + std::abs(p.blue() - q.blue())
+                < 48)
+                ++alike;
+        }
+    }
+    return static_cast<double>(alike) / (static_cast<double>(a.width()) * a.height());
+}
+
+QImage RootWindowImage()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("screen.png");
+    Output("import", { "-window", "root", file }, QProcessEnvironment::systemEnvironment());
+    return QImage(file).convertToFormat(QImage::Format_RGB32);
+}
+
+class DeletingOnScreen : public CaptureDialogBench {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (OnXServer())
+            CaptureDialogBench::SetUpTestSuite();
+    }
+    static void TearDownTestSuite()
+    {
+        if (OnXServer())
+            CaptureDialogBench::TearDownTestSuite();
+    }
+    void SetUp() override
+    {
+        if (!OnXServer())
+            GTEST_SKIP() << "runs on the X server that the test below starts";
+        CaptureDialogBench::SetUp();
+    }
+    void TearDown() override
+    {
+        if (OnXServer())
+            CaptureDialogBench::TearDown();
+    }
+};
+
+TEST_F(DeletingOnScreen, WindowIsPaintedBeforeTheFirstReadAndStaysPaintedThroughTheWait)
+{
+    recsim::RecorderSim& recorder = AddRecorder(RecorderWith(2, 50, { { 1, 10 } }));
+    QImage expected;
+    {
+        CDeletingData sample;
+        ASSERT_TRUE(sample.Create());
+        sample.adjustSize();
+        expected = sample.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    }
+    DeletingPaints paints;
+    qApp->installEventFilter(&paints);
+
+    // The acknowledgement comes at once and waits in the port until the first read takes it.
+    std::atomic<bool> ackArrived { false }, ackRead { false }, paintedAtFirstRead { false };
+    QImage screen;
+    std::thread watcher([&] {
+        if (!recorder.WaitForCommands(protocol::CmdDeleteData, 1, 30s))
+            return;
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (recorder.UnreadByProgram() == 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(200us);
+        ackArrived = recorder.UnreadByProgram() > 0;
+        while (recorder.UnreadByProgram() > 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(200us);
+        paintedAtFirstRead = paints.painted.load();
+        ackRead = recorder.UnreadByProgram() == 0;
+        std::this_thread::sleep_for(300ms); // inside the pause after the read
+        screen = RootWindowImage();
+    });
+    CDlgChooseType capture;
+    capture.EnumeratePorts();
+    WhenOpen<CDelDataDlg>([](CDelDataDlg& dialog) { ClickButton(&dialog, IDOK); });
+    capture.OnDeleteData();
+    watcher.join();
+    qApp->removeEventFilter(&paints);
+
+    EXPECT_EQ(messages, QStringList { QStringLiteral("Device data cleared !") });
+    ASSERT_TRUE(ackArrived) << "the acknowledgement was read before the test could see it in the port";
+    ASSERT_TRUE(ackRead);
+    EXPECT_TRUE(paintedAtFirstRead) << "the first read came before the window was exposed and painted";
+    const QRect where = paints.Geometry();
+    ASSERT_FALSE(screen.isNull()) << "no screenshot";
+    ASSERT_EQ(where.size(), expected.size());
+    EXPECT_GT(AlikeShare(screen.copy(where), expected), 0.95)
+        << "the screen does not show the painted window";
+}
+
+// Runs the test above with Xvfb and openbox as the display.
+TEST(DeletingWindow, IsPaintedOnARealXServer)
+{
+    if (OnXServer())
+        GTEST_SKIP() << "this is the run on the X server";
+    for (const char* tool : { "Xvfb", "openbox", "import" }) {
+        if (QStandardPaths::findExecutable(tool).isEmpty())
+            GTEST_SKIP() << tool << " is not installed";
+    }
+    XServer server;
+    ASSERT_TRUE(server.Start());
+    QProcessEnvironment environment = server.Environment();
+    environment.insert(kOnXServer, "1");
+    QProcess run;
+    run.setProcessEnvironment(environment);
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    run.start(QCoreApplication::applicationFilePath(), { "--gtest_filter=DeletingOnScreen.*" });
+    ASSERT_TRUE(run.waitForFinished(120000));
+    const QString output = QString::fromLocal8Bit(run.readAll());
+    EXPECT_EQ(run.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test.")) << output.toStdString();
+}
+
+} // namespace
