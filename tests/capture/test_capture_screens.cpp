@@ -1,8 +1,10 @@
-// The "Deleting Data ..." window on a real X server: exposed and painted before the first read of
-// the recorder's acknowledgement, and on the screen as painted while the wait goes on. Offscreen
-// windows are exposed the moment they are shown, so the test program runs itself once more with
-// Xvfb and a window manager as its display.
+// The capture dialog's waits for the recorder on a real X server: the "Deleting Data ..." window
+// is exposed and painted before the first read of the acknowledgement and stays painted on the
+// screen through the wait, and the capture dialog repaints where the clock dialog was while the
+// clock commands are answered. Offscreen windows are exposed the moment they are shown, so the
+// test program runs itself once more with Xvfb and a window manager as its display.
 #include "capture/delete_data.h"
+#include "capture/set_clock.h"
 #include "support/x_server.h"
 #include "test_capture_dialog_fixture.h"
 
@@ -152,8 +154,45 @@ TEST_F(DeletingOnScreen, WindowIsPaintedBeforeTheFirstReadAndStaysPaintedThrough
         << "the screen does not show the painted window";
 }
 
-// Runs the test above with Xvfb and openbox as the display.
-TEST(DeletingWindow, IsPaintedOnARealXServer)
+TEST_F(DeletingOnScreen, CaptureDialogRepaintsWhereTheClockDialogWasWhileTheRecorderAnswers)
+{
+    recsim::Faults lateDate; // the date command is answered at its third send, 1 s later
+    lateDate.silences.push_back({ protocol::CmdSetDate, -1, 0, 2 });
+    recsim::RecorderSim& recorder = AddRecorder(RecorderWith(2, 50, { { 1, 10 } }), lateDate);
+    CDlgChooseType capture;
+    capture.EnumeratePorts();
+    capture.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&capture));
+    QTest::qWait(300);
+    const QImage expected = capture.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRect where = capture.geometry();
+
+    QRect clockDialog;
+    QImage screen;
+    std::thread watcher([&] {
+        if (recorder.WaitForCommands(protocol::CmdSetDate, 2, 30s)) {
+            std::this_thread::sleep_for(200ms); // inside the wait for the second answer
+            screen = RootWindowImage();
+        }
+    });
+    WhenOpen<CDateAndTimeDlg>([&](CDateAndTimeDlg& dialog) {
+        dialog.move(where.topLeft() + QPoint(20, 20)); // over the capture dialog
+        QTest::qWait(300);
+        clockDialog = dialog.frameGeometry();
+        ClickButton(&dialog, IDOK);
+    });
+    capture.OnSetDateAndTime();
+    watcher.join();
+
+    EXPECT_EQ(messages, QStringList { QStringLiteral("Set Date and Time Succeed !") });
+    ASSERT_TRUE(where.intersects(clockDialog)) << "the clock dialog did not cover the capture dialog";
+    ASSERT_FALSE(screen.isNull()) << "no screenshot";
+    EXPECT_GT(AlikeShare(screen.copy(where), expected), 0.95)
+        << "the capture dialog was not repainted where the clock dialog was";
+}
+
+// Runs the tests above with Xvfb and openbox as the display.
+TEST(CaptureScreens, WindowsArePaintedOnARealXServer)
 {
     if (OnXServer())
         GTEST_SKIP() << "this is the run on the X server";
@@ -172,7 +211,7 @@ TEST(DeletingWindow, IsPaintedOnARealXServer)
     ASSERT_TRUE(run.waitForFinished(120000));
     const QString output = QString::fromLocal8Bit(run.readAll());
     EXPECT_EQ(run.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test.")) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 2 tests.")) << output.toStdString();
 }
 
 } // namespace
