@@ -10,7 +10,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-connectivity-dev
   qt6-webengine-dev qt6-webengine-dev-tools qt6-qpa-plugins libqt6svg6
   # platform layers
-  libsqlite3-dev libudev-dev libxlsxwriter-dev libreoffice-calc-nogui
+  libsqlite3-dev libudev-dev libxlsxwriter-dev libreoffice-calc-nogui libxcb1-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev poppler-utils
   xvfb xauth openbox x11-utils xdotool imagemagick
