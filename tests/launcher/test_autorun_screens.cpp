@@ -249,6 +249,50 @@ protected:
         return g;
     }
 
+    // A property of a window as xprop shows it: the text after "=", empty when it is not set.
+    QString Property(const QString& window, const QString& name) const
+    {
+        const QString line = Output("xprop", { "-id", window, name }, environment_).trimmed();
+        return line.contains('=') ? line.section('=', 1).trimmed() : QString();
+    }
+
+    // The window with the frame the window manager put around it, in screen coordinates.
+    Geometry OuterGeometry(const QString& window) const
+    {
+        const QStringList sides = Property(window, "_NET_FRAME_EXTENTS").split(',');
+        Geometry g = WindowGeometry(window);
+        if (sides.size() != 4)
+            return g;
+        const int left = sides[0].toInt(), right = sides[1].toInt(), top = sides[2].toInt(),
+                  bottom = sides[3].toInt();
+        g.position -= QPoint(left, top);
+        g.size += QSize(left + right, top + bottom);
+        return g;
+    }
+
+    // Answers the message box a launcher shows with its OK button, as a user would, and waits
+    // until it has gone.
+    bool AnswerMessageBox(QProcess* process, const QString& caption) const
+    {
+        const auto box = [&] {
+            return server_
+                ->Tool({ "search", "--onlyvisible", "--pid", QString::number(process->processId()), "--name",
+                    "^" + caption + "$" })
+                .section('\n', 0, 0);
+        };
+        QString shown;
+        (void)QTest::qWaitFor(
+            [&] {
+                shown = box();
+                return !shown.isEmpty() || process->state() == QProcess::NotRunning;
+            },
+            kStartTimeoutMs);
+        if (shown.isEmpty())
+            return false;
+        server_->Tool({ "windowactivate", "--sync", shown, "key", "Return" });
+        return QTest::qWaitFor([&] { return box().isEmpty(); }, 10000);
+    }
+
     // Waits until the screen shows colour somewhere, and gives that screen and the centre of the
     // pixels of that colour.
     std::optional<QPoint> WaitForColour(QRgb colour, QImage* screen = nullptr) const
@@ -321,11 +365,18 @@ TEST_F(AutorunScreens, StartPageLinksOpenFilesAndClose)
     const QString window = WaitForWindow(launcher);
     ASSERT_FALSE(window.isEmpty());
     EXPECT_EQ(server_->Tool({ "getwindowname", window }), "Lorvane - Autorun");
+    EXPECT_EQ(WindowGeometry(window).size, QSize(400, 300));
+    // The window with its frame is centred on the 1024 x 768 screen, once the frame is there.
+    const auto offCentre = [&] {
+        const Geometry outer = OuterGeometry(window);
+        return (outer.position * 2 + QPoint(outer.size.width(), outer.size.height()) - QPoint(1024, 768)) / 2;
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return offCentre().manhattanLength() <= 1; }, 5000))
+        << "off centre by " << offCentre().x() << ", " << offCentre().y();
+    EXPECT_GT(OuterGeometry(window).size.height(), 300) << "no frame";
+    // The taskbar button stays.
+    EXPECT_FALSE(Property(window, "_NET_WM_STATE").contains("SKIP"));
     const Geometry geometry = WindowGeometry(window);
-    EXPECT_EQ(geometry.size, QSize(400, 300));
-    // Centred on the 1024 x 768 screen; the frame the window manager adds moves it a little.
-    EXPECT_NEAR(geometry.position.x() + 200, 512, 10);
-    EXPECT_NEAR(geometry.position.y() + 150, 384, 30);
 
     QImage screen;
     const std::optional<QPoint> readme = WaitForColour(qRgb(0, 0xc0, 0), &screen);
@@ -412,10 +463,15 @@ TEST_F(AutorunScreens, BorderlessAndFullScreenWindows)
 {
     const QByteArray page = "<html><body style=\"margin:0;background:#3366cc\"></body></html>";
     const LauncherCopy borderless("autorun",
-        "title=Plain\nhtml=.\\html\\index.htm\nborder=2\nleft=100\ntop=50\nwidth=300\nheight=200\n", page);
+        "title=Plain\nhtml=.\\html\\index.htm\nborder=2\nleft=100\ntop=50\nwidth=300\nheight=200\ntask=2\n",
+        page);
     QProcess* plain = Launch(borderless);
     const QString window = WaitForWindow(plain);
     ASSERT_FALSE(window.isEmpty());
+    // No taskbar button: the panel's task list and the pager leave the window out.
+    const QString state = Property(window, "_NET_WM_STATE");
+    EXPECT_TRUE(state.contains("_NET_WM_STATE_SKIP_TASKBAR")) << state.toStdString();
+    EXPECT_TRUE(state.contains("_NET_WM_STATE_SKIP_PAGER")) << state.toStdString();
     const Geometry geometry = WindowGeometry(window);
     EXPECT_EQ(geometry.position, QPoint(100, 50));
     EXPECT_EQ(geometry.size, QSize(300, 200));
@@ -427,11 +483,13 @@ TEST_F(AutorunScreens, BorderlessAndFullScreenWindows)
     plain->kill();
     plain->waitForFinished();
 
-    const LauncherCopy full(
-        "autorun", "title=Full\nhtml=.\\html\\index.htm\nborder=3\ncenter=true\nleft=100\ntop=50\n", page);
+    const LauncherCopy full("autorun",
+        "title=Full\nhtml=.\\html\\index.htm\nborder=3\ncenter=true\nleft=100\ntop=50\ntask=1\n", page);
     QProcess* fullScreen = Launch(full);
     const QString fullWindow = WaitForWindow(fullScreen);
     ASSERT_FALSE(fullWindow.isEmpty());
+    // A tray icon with no notification area to show it: the taskbar button stays.
+    EXPECT_FALSE(Property(fullWindow, "_NET_WM_STATE").contains("SKIP"));
     const Geometry fullGeometry = WindowGeometry(fullWindow);
     EXPECT_EQ(fullGeometry.position, QPoint(0, 0));
     EXPECT_EQ(fullGeometry.size, QSize(1024, 768));
@@ -499,6 +557,39 @@ TEST_F(AutorunScreens, OneRunningCopyPerProgramFileName)
     QTest::qWait(1500);
     EXPECT_EQ(other->state(), QProcess::Running);
     EXPECT_EQ(survivor->state(), QProcess::Running);
+}
+
+// Without a readable autorun.inf nothing is applied: the caption stays empty on the desktop too,
+// and the application title is still the one a later copy looks for.
+TEST_F(AutorunScreens, UnreadableSettingsFileLeavesNoCaptionAndTheFirstCopyIsRaised)
+{
+    const QByteArray page = "<html><body></body></html>";
+    LauncherCopy first("autorun", "", page);
+    LauncherCopy second("autorun", "", page);
+    QFile::remove(first.Path("autorun.inf"));
+    QFile::remove(second.Path("autorun.inf"));
+
+    QProcess* launcher = Launch(first);
+    ASSERT_TRUE(AnswerMessageBox(launcher, "Lorvane"));
+    const QString window = WaitForWindow(launcher);
+    ASSERT_FALSE(window.isEmpty());
+    QTest::qWait(1000);
+    EXPECT_EQ(Property(window, "_NET_WM_NAME"), "");
+    EXPECT_EQ(Property(window, "WM_NAME"), "");
+    EXPECT_FALSE(Output("xprop", { "-id", window, "_NET_WM_NAME" }, environment_).contains("not found"));
+
+    // The later copy also reports its unreadable file, then ends and raises the first.
+    server_->Tool({ "windowminimize", "--sync", window });
+    EXPECT_TRUE(Output("xprop", { "-id", window, "WM_STATE" }, environment_).contains("Iconic"));
+    QProcess* later = Launch(second);
+    ASSERT_TRUE(AnswerMessageBox(later, "Lorvane"));
+    ASSERT_TRUE(later->waitForFinished(kStartTimeoutMs));
+    EXPECT_EQ(later->exitCode(), 0);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return Output("xprop", { "-id", window, "WM_STATE" }, environment_).contains("Normal");
+        },
+        10000));
 }
 
 } // namespace
