@@ -270,6 +270,16 @@ protected:
         return g;
     }
 
+    // Waits until the window manager reports the window in a state ("Normal", "Iconic").
+    bool WaitForWindowState(const QString& window, const QString& state) const
+    {
+        return QTest::qWaitFor(
+            [&] {
+                return Output("xprop", { "-id", window, "WM_STATE" }, environment_).contains(state);
+            },
+            10000);
+    }
+
     // Answers the message box a launcher shows with its OK button, as a user would, and waits
     // until it has gone.
     bool AnswerMessageBox(QProcess* process, const QString& caption) const
@@ -287,10 +297,18 @@ protected:
                 return !shown.isEmpty() || process->state() == QProcess::NotRunning;
             },
             kStartTimeoutMs);
-        if (shown.isEmpty())
+        if (shown.isEmpty()) {
+            ADD_FAILURE() << "no message box " << caption.toStdString();
             return false;
-        server_->Tool({ "windowactivate", "--sync", shown, "key", "Return" });
-        return QTest::qWaitFor([&] { return box().isEmpty(); }, 10000);
+        }
+        // A key that comes before the box is ready to take it is lost: pressed again until it goes.
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            server_->Tool({ "windowactivate", "--sync", shown, "key", "Return" });
+            if (QTest::qWaitFor([&] { return box().isEmpty(); }, 2000))
+                return true;
+        }
+        ADD_FAILURE() << "the message box " << caption.toStdString() << " stayed";
+        return false;
     }
 
     // Waits until the screen shows colour somewhere, and gives that screen and the centre of the
@@ -541,15 +559,11 @@ TEST_F(AutorunScreens, OneRunningCopyPerProgramFileName)
 
     // A second copy of the same file name from another folder ends and raises the first.
     server_->Tool({ "windowminimize", "--sync", window });
-    EXPECT_TRUE(Output("xprop", { "-id", window, "WM_STATE" }, environment_).contains("Iconic"));
+    EXPECT_TRUE(WaitForWindowState(window, "Iconic"));
     QProcess* second = Launch(elsewhere);
     ASSERT_TRUE(second->waitForFinished(kStartTimeoutMs));
     EXPECT_EQ(second->exitCode(), 0);
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
-            return Output("xprop", { "-id", window, "WM_STATE" }, environment_).contains("Normal");
-        },
-        10000));
+    EXPECT_TRUE(WaitForWindowState(window, "Normal"));
 
     // A copy under another file name runs beside it.
     QProcess* other = Launch(renamed);
@@ -580,16 +594,12 @@ TEST_F(AutorunScreens, UnreadableSettingsFileLeavesNoCaptionAndTheFirstCopyIsRai
 
     // The later copy also reports its unreadable file, then ends and raises the first.
     server_->Tool({ "windowminimize", "--sync", window });
-    EXPECT_TRUE(Output("xprop", { "-id", window, "WM_STATE" }, environment_).contains("Iconic"));
+    EXPECT_TRUE(WaitForWindowState(window, "Iconic"));
     QProcess* later = Launch(second);
     ASSERT_TRUE(AnswerMessageBox(later, "Lorvane"));
     ASSERT_TRUE(later->waitForFinished(kStartTimeoutMs));
     EXPECT_EQ(later->exitCode(), 0);
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
-            return Output("xprop", { "-id", window, "WM_STATE" }, environment_).contains("Normal");
-        },
-        10000));
+    EXPECT_TRUE(WaitForWindowState(window, "Normal"));
 }
 
 } // namespace
