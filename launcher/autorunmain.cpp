@@ -302,6 +302,23 @@ void TFormAutorun::ShowAsCreated()
     }
 }
 
+// The toolkit makes the window anew when the browser first draws into it; the new window gets
+// the same hints, before it is mapped and once it is.
+bool TFormAutorun::event(QEvent* event)
+{
+    if (event->type() == QEvent::WinIdChange && testAttribute(Qt::WA_WState_Created)) {
+        ApplyWindowSystemHints();
+        QMetaObject::invokeMethod(this, &TFormAutorun::ApplyWindowSystemHints, Qt::QueuedConnection);
+    }
+    return QWidget::event(event);
+}
+
+void TFormAutorun::ApplyWindowSystemHints()
+{
+    KeepCaptionEmpty();
+    FormShow();
+}
+
 void TFormAutorun::setVisible(bool visible)
 {
     const bool showing = visible && !isVisible();
@@ -313,8 +330,7 @@ void TFormAutorun::setVisible(bool visible)
     }
     QWidget::setVisible(visible);
     if (showing) {
-        KeepCaptionEmpty();
-        FormShow();
+        ApplyWindowSystemHints();
         CentreFramedWindow();
     }
 }
@@ -325,8 +341,7 @@ void TFormAutorun::setVisible(bool visible)
 void TFormAutorun::PrepareNativeWindow()
 {
     winId();
-    SetSkipTaskbar(this, TaskbarButtonHidden());
-    KeepCaptionEmpty();
+    ApplyWindowSystemHints();
 }
 
 // The toolkit names a window without a caption after the program, at times of its own

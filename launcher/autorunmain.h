@@ -65,6 +65,7 @@ protected:
     void setVisible(bool visible) override;
     void closeEvent(QCloseEvent* event) override;
     bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
+    bool event(QEvent* event) override;
 
 private:
     void FormCreate();
@@ -78,6 +79,7 @@ private:
     void CentreFramedWindow();
     void PrepareNativeWindow();
     void KeepCaptionEmpty();
+    void ApplyWindowSystemHints();
     void OpenBridge(const QByteArray& bridge);
     void OpenPage(const QByteArray& pagePath);
     void DPNavigateError();

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
+#include <cstdlib>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <memory>
@@ -20,6 +21,7 @@
 #include <poll.h>
 #include <unistd.h>
 #include <vector>
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -110,6 +112,37 @@ private:
     QProcess xvfb_;
     QProcess windowManager_;
     QProcessEnvironment environment_;
+};
+
+// A notification area as programs see one: the owner of the display's tray selection. It takes
+// no icons in; a program only needs to find it.
+class TrayOwner {
+public:
+    explicit TrayOwner(const QProcessEnvironment& environment)
+        : connection_(xcb_connect(environment.value("DISPLAY").toLocal8Bit().constData(), nullptr))
+    {
+        if (xcb_connection_has_error(connection_))
+            return;
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+        window_ = xcb_generate_id(connection_);
+        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window_, screen->root, 0, 0, 1, 1, 0,
+            XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+        const char name[] = "_NET_SYSTEM_TRAY_S0";
+        std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
+            xcb_intern_atom_reply(
+                connection_, xcb_intern_atom(connection_, 0, sizeof name - 1, name), nullptr),
+            &std::free);
+        if (atom)
+            xcb_set_selection_owner(connection_, window_, atom->atom, XCB_CURRENT_TIME);
+        xcb_flush(connection_);
+    }
+    ~TrayOwner() { xcb_disconnect(connection_); }
+    TrayOwner(const TrayOwner&) = delete;
+    TrayOwner& operator=(const TrayOwner&) = delete;
+
+private:
+    xcb_connection_t* connection_;
+    xcb_window_t window_ = 0;
 };
 
 struct Geometry {
@@ -460,13 +493,19 @@ TEST_F(AutorunScreens, EveryFrameAndScriptNavigationIsTranslated)
 
 TEST_F(AutorunScreens, ErrorPageAndItsCloseLink)
 {
-    const LauncherCopy copy(
-        "autorun", "[autorun]\r\ntitle=Error\r\nhtml=index.htm\r\nwidth=500\r\nheight=300\r\n", kLinkPage);
+    const TrayOwner tray(environment_);
+    const LauncherCopy copy("autorun",
+        "[autorun]\r\ntitle=Error\r\nhtml=index.htm\r\nwidth=500\r\nheight=300\r\ntask=1\r\n", kLinkPage);
     QProcess* launcher = Launch(copy);
-    ASSERT_FALSE(WaitForWindow(launcher).isEmpty());
+    const QString window = WaitForWindow(launcher);
+    ASSERT_FALSE(window.isEmpty());
     QImage screen;
     const std::optional<QPoint> text = WaitForColour(qRgb(0x99, 0x99, 0x99), &screen);
     ASSERT_TRUE(text);
+    // The tray icon stands in for the taskbar button, also once the browser has drawn.
+    const QString shown
+        = server_->Tool({ "search", "--onlyvisible", "--pid", QString::number(launcher->processId()) });
+    EXPECT_TRUE(Property(shown.section('\n', 0, 0), "_NET_WM_STATE").contains("_NET_WM_STATE_SKIP_TASKBAR"));
     screen.save(ScreensFolder() + "/error-page.png");
     const std::optional<QPoint> close = WaitForColour(qRgb(0x00, 0x66, 0x99));
     ASSERT_TRUE(close);
