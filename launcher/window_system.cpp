@@ -1,6 +1,7 @@
 #include "launcher/window_system.h"
 
 #include <QGuiApplication>
+#include <QHash>
 #include <QWidget>
 #include <algorithm>
 #include <cstdint>
@@ -27,12 +28,20 @@ xcb_connection_t* Connection()
     return x11 ? x11->connection() : nullptr;
 }
 
+// Atoms are looked up once: the launcher has one connection to the display.
 xcb_atom_t Atom(xcb_connection_t* connection, const char* name)
 {
+    static QHash<QByteArray, xcb_atom_t> known;
+    const auto found = known.constFind(name);
+    if (found != known.cend())
+        return *found;
     const Reply<xcb_intern_atom_reply_t> reply(
         xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, std::strlen(name), name), nullptr),
         &std::free);
-    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    if (!reply)
+        return XCB_ATOM_NONE;
+    known.insert(name, reply->atom);
+    return reply->atom;
 }
 
 // The X11 window of a widget that has one; 0 otherwise.
