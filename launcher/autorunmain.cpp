@@ -236,6 +236,7 @@ void TFormAutorun::ApplyPosition(const AutorunSettings& settings)
 {
     if (settings.center) {
         CentreOnScreen();
+        centred_ = true;
         centreFramePending_ = true;
     } else if (settings.left && settings.top) {
         move(WindowCoordinate(*settings.left), WindowCoordinate(*settings.top));
@@ -303,10 +304,11 @@ void TFormAutorun::ShowAsCreated()
 }
 
 // The toolkit makes the window anew when the browser first draws into it; the new window gets
-// the same hints, before it is mapped and once it is.
+// the same hints, before it is mapped and once it is, and is centred again once it is framed.
 bool TFormAutorun::event(QEvent* event)
 {
     if (event->type() == QEvent::WinIdChange && testAttribute(Qt::WA_WState_Created)) {
+        centreFramePending_ = centred_;
         ApplyWindowSystemHints();
         QMetaObject::invokeMethod(this, &TFormAutorun::ApplyWindowSystemHints, Qt::QueuedConnection);
     }

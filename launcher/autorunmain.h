@@ -111,6 +111,7 @@ private:
     bool startFullScreen_ = false;
     bool fixedBorder_ = false;
     bool shownOnce_ = false;
+    bool centred_ = false; // the center key is on
     // Centred before the window manager framed the window: centred again once the frame is known.
     bool centreFramePending_ = false;
 };

@@ -313,6 +313,13 @@ protected:
             10000);
     }
 
+    // How far the middle of the window with its frame is from the middle of the screen.
+    QPoint OffCentre(const QString& window) const
+    {
+        const Geometry outer = OuterGeometry(window);
+        return (outer.position * 2 + QPoint(outer.size.width(), outer.size.height()) - QPoint(1024, 768)) / 2;
+    }
+
     // Answers the message box a launcher shows with its OK button, as a user would, and waits
     // until it has gone.
     bool AnswerMessageBox(QProcess* process, const QString& caption) const
@@ -418,12 +425,8 @@ TEST_F(AutorunScreens, StartPageLinksOpenFilesAndClose)
     EXPECT_EQ(server_->Tool({ "getwindowname", window }), "Lorvane - Autorun");
     EXPECT_EQ(WindowGeometry(window).size, QSize(400, 300));
     // The window with its frame is centred on the 1024 x 768 screen, once the frame is there.
-    const auto offCentre = [&] {
-        const Geometry outer = OuterGeometry(window);
-        return (outer.position * 2 + QPoint(outer.size.width(), outer.size.height()) - QPoint(1024, 768)) / 2;
-    };
-    EXPECT_TRUE(QTest::qWaitFor([&] { return offCentre().manhattanLength() <= 1; }, 5000))
-        << "off centre by " << offCentre().x() << ", " << offCentre().y();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return OffCentre(window).manhattanLength() <= 1; }, 5000))
+        << "off centre by " << OffCentre(window).x() << ", " << OffCentre(window).y();
     EXPECT_GT(OuterGeometry(window).size.height(), 300) << "no frame";
     // The taskbar button stays.
     EXPECT_FALSE(Property(window, "_NET_WM_STATE").contains("SKIP"));
@@ -495,17 +498,22 @@ TEST_F(AutorunScreens, ErrorPageAndItsCloseLink)
 {
     const TrayOwner tray(environment_);
     const LauncherCopy copy("autorun",
-        "[autorun]\r\ntitle=Error\r\nhtml=index.htm\r\nwidth=500\r\nheight=300\r\ntask=1\r\n", kLinkPage);
+        "[autorun]\r\ntitle=Error\r\nhtml=index.htm\r\nwidth=500\r\nheight=300\r\ntask=1\r\ncenter=true\r\n",
+        kLinkPage);
     QProcess* launcher = Launch(copy);
     const QString window = WaitForWindow(launcher);
     ASSERT_FALSE(window.isEmpty());
     QImage screen;
     const std::optional<QPoint> text = WaitForColour(qRgb(0x99, 0x99, 0x99), &screen);
     ASSERT_TRUE(text);
-    // The tray icon stands in for the taskbar button, also once the browser has drawn.
-    const QString shown
-        = server_->Tool({ "search", "--onlyvisible", "--pid", QString::number(launcher->processId()) });
-    EXPECT_TRUE(Property(shown.section('\n', 0, 0), "_NET_WM_STATE").contains("_NET_WM_STATE_SKIP_TASKBAR"));
+    // The tray icon stands in for the taskbar button, and the window stays centred, also once the
+    // browser has drawn (the toolkit makes the window anew then).
+    const QString drawn
+        = server_->Tool({ "search", "--onlyvisible", "--pid", QString::number(launcher->processId()) })
+              .section('\n', 0, 0);
+    EXPECT_TRUE(Property(drawn, "_NET_WM_STATE").contains("_NET_WM_STATE_SKIP_TASKBAR"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return OffCentre(drawn).manhattanLength() <= 1; }, 5000))
+        << "off centre by " << OffCentre(drawn).x() << ", " << OffCentre(drawn).y();
     screen.save(ScreensFolder() + "/error-page.png");
     const std::optional<QPoint> close = WaitForColour(qRgb(0x00, 0x66, 0x99));
     ASSERT_TRUE(close);
