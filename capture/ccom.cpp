@@ -128,6 +128,14 @@ bool ApplyLineSettings(int fd, std::uint32_t rate)
     return standard != B0 || (rate != 0 && SetCustomLineSpeed(fd, rate));
 }
 
+// Whether another program holds the terminal in exclusive mode. A privileged open gets past
+// that mode, so the kernel is asked; a kernel that cannot tell counts as no hold.
+bool IsHeldExclusively(int fd)
+{
+    int held = 0;
+    return ioctl(fd, TIOCGEXCL, &held) == 0 && held != 0;
+}
+
 // Exclusive against every other open: TIOCEXCL for other programs of ordinary users, and an
 // advisory lock that also holds against privileged programs and against ourselves.
 bool TakeExclusive(int fd)
@@ -187,12 +195,16 @@ bool CCOM::Open(QString portName, std::uint32_t rate)
     UniqueFd fd(OpenTerminal(portName));
     if (fd.get() < 0)
         return false;
+    // A port another program holds is busy; its hold is left as it is.
+    if (IsHeldExclusively(fd.get()))
+        return false;
     if (!TakeExclusive(fd.get()))
         return false; // closing the descriptor drops the lock taken on it
     if (!ApplyLineSettings(fd.get(), rate) || tcflush(fd.get(), TCIOFLUSH) != 0) {
         ioctl(fd.get(), TIOCNXCL);
         return false;
     }
+    m_bExclusiveSet = true;
     m_hPort.store(fd.release());
     return true;
 }
@@ -202,7 +214,10 @@ bool CCOM::Close()
     const int fd = m_hPort.exchange(-1);
     if (fd < 0)
         return true;
-    ioctl(fd, TIOCNXCL);
+    // Only the exclusive mode this object set is cleared: the mode belongs to the terminal,
+    // not to the descriptor.
+    if (std::exchange(m_bExclusiveSet, false))
+        ioctl(fd, TIOCNXCL);
     flock(fd, LOCK_UN);
     return ::close(fd) == 0;
 }

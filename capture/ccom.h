@@ -21,7 +21,8 @@ public:
 
     // Opens the port by its kernel name ("ttyUSB0", "ttyACM0", "ttyS0", "rfcomm0") at rate bits
     // per second, closing it first when it is open. Any other name is refused before the file
-    // system is touched. The input and output queues are discarded. False leaves the port closed.
+    // system is touched; a port another program holds exclusively is refused even when we run
+    // with privileges. The input and output queues are discarded. False leaves the port closed.
     bool Open(QString portName, std::uint32_t rate);
     // True when the port was already closed or was closed without error.
     bool Close();
@@ -34,6 +35,7 @@ public:
 
 private:
     std::atomic<int> m_hPort; // the open descriptor, or -1 while the port is closed
+    bool m_bExclusiveSet = false; // this object set the terminal's exclusive mode (Open and Close only)
 };
 
 // True for the names a port may have: (ttyUSB|ttyACM|ttyS|rfcomm) followed by decimal digits.

@@ -5,13 +5,15 @@
 #include "app/records.h"
 #include "app/resource_library.h"
 #include "app/settings_store.h"
+#include "app/window_paint.h"
 #include "capture/capture_dialog.h"
 #include "capture/device_identity.h"
 #include "wistolink/wistolink.h"
 
 #include <QByteArray>
 #include <QComboBox>
-#include <QThread>
+#include <QEvent>
+#include <QLineEdit>
 #include <algorithm>
 #include <array>
 #include <memory>
@@ -84,12 +86,76 @@ CDelDataDlg::CDelDataDlg(QWidget* parent)
         m_bCreated = false;
         return;
     }
-    // Text typed into the edit fields is never read: it must not become an item either.
-    m_comboId->setInsertPolicy(QComboBox::NoInsert);
-    m_comboType->setInsertPolicy(QComboBox::NoInsert);
+    KeepFieldToItems(m_comboId);
+    KeepFieldToItems(m_comboType);
     connect(m_comboId, &QComboBox::activated, this, &CDelDataDlg::OnSelChangeId);
     connect(m_comboType, &QComboBox::activated, this, &CDelDataDlg::OnSelChangeType);
     ConnectStandardButtons(this);
+    // A click on OK leaves the focus in a field, so that OK sees what the field showed when it
+    // was clicked; Tab still reaches the button.
+    if (QWidget* ok = GetDlgItem(this, IDOK))
+        ok->setFocusPolicy(Qt::TabFocus);
+}
+
+void CDelDataDlg::KeepFieldToItems(QComboBox* combo)
+{
+    // Typed text never becomes an item, and nothing is completed behind the operator's back.
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    QLineEdit* field = combo->lineEdit();
+    if (!field)
+        return;
+    combo->setCompleter(nullptr);
+    combo->installEventFilter(this); // the combo box holds the focus for its field
+    connect(field, &QLineEdit::textEdited, this, [this, combo] { ChooseTypedItem(combo); });
+}
+
+void CDelDataDlg::ChooseTypedItem(QComboBox* combo)
+{
+    const QString typed = combo->lineEdit()->text();
+    for (int index = 0; index < combo->count(); ++index) {
+        if (combo->itemText(index) != typed)
+            continue;
+        if (index != combo->currentIndex()) {
+            combo->setCurrentIndex(index);
+            if (combo == m_comboId)
+                OnSelChangeId(index);
+            else
+                OnSelChangeType(index);
+        }
+        return;
+    }
+}
+
+bool CDelDataDlg::ShowChosenItem(QComboBox* combo)
+{
+    QLineEdit* field = combo->lineEdit();
+    const QString chosen = combo->itemText(combo->currentIndex());
+    if (!field || field->text() == chosen)
+        return false;
+    field->setText(chosen);
+    return true;
+}
+
+bool CDelDataDlg::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusOut) {
+        for (QComboBox* combo : { m_comboId, m_comboType }) {
+            if (watched == combo)
+                ShowChosenItem(combo);
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void CDelDataDlg::accept()
+{
+    const bool idTyped = ShowChosenItem(m_comboId);
+    const bool typeTyped = ShowChosenItem(m_comboType);
+    if (idTyped || typeTyped)
+        return;
+    m_strId = m_comboId->itemText(m_comboId->currentIndex());
+    m_nType = m_comboType->currentIndex();
+    QDialog::accept();
 }
 
 CDelDataDlg::~CDelDataDlg() = default;
@@ -179,7 +245,7 @@ int CDeletingData::WaitDeleteAck(CCOM& com)
         const std::size_t kept = std::min(read.size(), reply.size() - collected);
         std::copy_n(read.begin(), kept, reply.begin() + static_cast<std::ptrdiff_t>(collected));
         collected += kept;
-        QThread::msleep(kAckReadGapMs);
+        WaitWhilePainting(kAckReadGapMs);
     }
     return protocol::IsAcknowledgement(reply, protocol::kDeleteAckWord) ? 1 : 0;
 }
@@ -231,8 +297,8 @@ int CDlgChooseType::DeleteDeviceData(int id, int dataType)
         deleting->adjustSize();
         if (const QWidget* screenOwner = window())
             deleting->move(screenOwner->geometry().center() - deleting->rect().center());
-        deleting->show();
-        deleting->repaint();
+        // On screen before the first read, and painting through the whole wait.
+        ShowExposedAndPainted(deleting.get());
     }
     ok = deleting->WaitDeleteAck(m_com);
     deleting.reset();

@@ -50,10 +50,21 @@ public:
     void OnSelChangeId(int index);
     void OnSelChangeType(int index);
 
+    // OK deletes exactly the pair the two fields show. A field showing typed text that is not
+    // its chosen item shows that item again instead, and the dialog stays open.
+    void accept() override;
+
 protected:
     bool OnInitDialog();
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Text typed in full as an item's text chooses that item, as if it were picked in the list.
+    void ChooseTypedItem(QComboBox* combo);
+    // Shows the chosen item's text again in place of typed text; true when the text was typed.
+    static bool ShowChosenItem(QComboBox* combo);
+    void KeepFieldToItems(QComboBox* combo);
+
     bool m_bCreated = false;
 };
 

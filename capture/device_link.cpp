@@ -3,12 +3,12 @@
 #include "app/message_box.h"
 #include "app/resource_library.h"
 #include "app/settings_store.h"
+#include "app/window_paint.h"
 #include "capture/device_identity.h"
 #include "capture/protocol.h"
 #include "wistolink/wistolink.h"
 
 #include <QByteArray>
-#include <QThread>
 #include <algorithm>
 #include <array>
 #include <span>
@@ -35,9 +35,10 @@ bool OnSerialLink()
     return g_bSerialLink.load() != 0;
 }
 
+// The waits block the user-interface thread: the windows on screen keep painting meanwhile.
 void Wait(int ms)
 {
-    QThread::msleep(static_cast<unsigned long>(ms));
+    WaitWhilePainting(ms);
 }
 
 void ShowString(int id)

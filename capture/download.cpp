@@ -3,6 +3,7 @@
 #include "app/message_box.h"
 #include "app/messages.h"
 #include "app/resource_library.h"
+#include "app/window_paint.h"
 #include "capture/device_identity.h"
 #include "capture/device_link.h"
 #include "wistolink/wistolink.h"
@@ -10,7 +11,6 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QObject>
-#include <QThread>
 #include <algorithm>
 #include <new>
 
@@ -85,7 +85,7 @@ CDownloadEngine::~CDownloadEngine()
 
 void CDownloadEngine::StartDownloadDelayed()
 {
-    QThread::msleep(kStartDownloadDelayMs);
+    WaitWhilePainting(kStartDownloadDelayMs);
     StartDownload();
 }
 
@@ -270,6 +270,7 @@ int CDownloadEngine::RunReceiver()
     const int framesAnnounced = m_link.m_nFramesAnnounced;
     auto tickMark = Clock::now();
     g_nFramesReceived = 0;
+    ForgetLastFrame();
     int emptyPolls = 0;
     int rerequests = 0;
     EndError error = EndError::None;
@@ -302,6 +303,8 @@ int CDownloadEngine::RunReceiver()
         // Waiting for the rest of the end frame: a silence ends the download, without asking.
         if (protocol::IsEndWord(m_nLastFrameWord.load()))
             break;
+        // What came of the frame before the silence is dropped: its copy starts afresh.
+        DropPartialFrame();
         RequestFrame(g_nFramesReceived.load());
         if (++rerequests > kMaxFrameRerequests) {
             error = EndError::TimedOut;

@@ -3,8 +3,9 @@
 // The requester sends one frame request each time the frame-done event is set (the parser sets
 // it after every complete frame), so the recorder is never asked for more than one frame ahead.
 // The receiver polls the link at a fixed pace, hands every byte to the frame parser, asks again
-// for the next missing frame after a silence of 51 empty polls and gives up at the fourth such
-// silence. At its end it posts UM_CAPTURE_PROGRESS and UM_CAPTURE_DONE to the window.
+// for the next missing frame after a silence of 51 empty polls (dropping what came of that frame
+// before the silence) and gives up at the fourth such silence. At its end it posts UM_CAPTURE_PROGRESS and
+// UM_CAPTURE_DONE to the window.
 //
 // A stop request (Stop, Cancel, the owner's destruction) wakes both threads and waits for them:
 // a thread ended this way shows no message and posts nothing. A message a thread shows is

@@ -3,8 +3,10 @@
 #include "app/records.h"
 #include "capture/device_identity.h"
 
+#include <algorithm>
 #include <new>
 #include <span>
+#include <utility>
 
 std::atomic<int> g_nFramesReceived { 0 };
 
@@ -37,11 +39,39 @@ void CFrameParser::ParseByte(std::uint8_t b)
             m_nRxPos = 0;
         }
     } else if (m_nRxPos == dataEnd) {
-        DecodeRecords();
+        m_bRxSecondCopy = IsSecondCopy(dataEnd);
+        if (!m_bRxSecondCopy)
+            DecodeRecords();
     } else if (m_nRxPos == dataEnd + 1) {
-        m_nRxPos = 0;
-        OnFrameComplete(++g_nFramesReceived);
+        CompleteFrame(dataEnd);
     }
+}
+
+void CFrameParser::CompleteFrame(int dataEnd)
+{
+    m_nRxPos = 0;
+    if (std::exchange(m_bRxSecondCopy, false))
+        return; // neither counted nor announced: the requester already asked for the next frame
+    std::copy_n(m_rxFrame.begin(), dataEnd, m_lastFrame.begin());
+    m_nLastFrameSize = dataEnd;
+    OnFrameComplete(++g_nFramesReceived);
+}
+
+bool CFrameParser::IsSecondCopy(int dataEnd) const
+{
+    return m_nLastFrameSize == dataEnd
+        && std::equal(m_rxFrame.begin(), m_rxFrame.begin() + dataEnd, m_lastFrame.begin())
+        && HasSampleRecord();
+}
+
+bool CFrameParser::HasSampleRecord() const
+{
+    const int deviceType = g_nDeviceType.load();
+    for (std::size_t k = 0; k < protocol::RecordCount(m_nRxLength); ++k) {
+        if (protocol::RecordId(RecordAt(k), deviceType) != 0)
+            return true;
+    }
+    return false;
 }
 
 // The stream is searched byte by byte: when a pair is not 0x55 0xAA but its second byte is 0x55,
@@ -76,13 +106,18 @@ bool CFrameParser::EnsureIdBuffer(int index)
     return true;
 }
 
+std::span<const std::uint8_t, protocol::kRecordSize> CFrameParser::RecordAt(std::size_t k) const
+{
+    return std::span<const std::uint8_t, protocol::kRecordSize>(
+        m_rxFrame.data() + protocol::kHeaderSize + protocol::kRecordSize * k, protocol::kRecordSize);
+}
+
 void CFrameParser::DecodeRecords()
 {
     const int deviceType = g_nDeviceType.load();
     const std::size_t records = protocol::RecordCount(m_nRxLength);
     for (std::size_t k = 0; k < records; ++k) {
-        const std::span<const std::uint8_t, protocol::kRecordSize> record(
-            m_rxFrame.data() + protocol::kHeaderSize + protocol::kRecordSize * k, protocol::kRecordSize);
+        const auto record = RecordAt(k);
         const int id = protocol::RecordId(record, deviceType);
         if (id == 0)
             continue;
@@ -101,11 +136,24 @@ bool CFrameParser::IsFrameInProgress() const
     return m_bRxHeader != 0 && m_nRxPos >= kWordEnd;
 }
 
-void CFrameParser::ResetParser()
+void CFrameParser::DropPartialFrame()
 {
     m_nRxPos = 0;
     m_bRxHeader = 0;
     m_nRxLength = 0;
+    m_bRxSecondCopy = false;
+}
+
+void CFrameParser::ForgetLastFrame()
+{
+    m_nLastFrameSize = 0;
+}
+
+void CFrameParser::ResetParser()
+{
+    DropPartialFrame();
+    ForgetLastFrame();
     m_nLastFrameWord = 0;
     m_rxFrame.fill(0);
+    m_lastFrame.fill(0);
 }

@@ -5,13 +5,13 @@
 #include "app/message_box.h"
 #include "app/resource_library.h"
 #include "app/settings_store.h"
+#include "app/window_paint.h"
 #include "capture/capture_dialog.h"
 #include "capture/delete_data.h"
 #include "capture/device_identity.h"
 
 #include <QAbstractButton>
 #include <QDateEdit>
-#include <QThread>
 #include <QTime>
 #include <algorithm>
 
@@ -35,7 +35,7 @@ bool AllDecimalDigits(const QString& text)
 // Waits, then replaces the reply buffer with one read; returns how many bytes the read brought.
 std::size_t AwaitClockReply(CCOM& com, std::array<std::uint8_t, protocol::kReplySize>& reply)
 {
-    QThread::msleep(kClockReplyWaitMs);
+    WaitWhilePainting(kClockReplyWaitMs);
     const std::vector<std::uint8_t> read = ReadRecorderOnce(com);
     reply.fill(0);
     std::copy_n(read.begin(), std::min(read.size(), reply.size()), reply.begin());

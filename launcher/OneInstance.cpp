@@ -168,8 +168,10 @@ void TOneInstance::ReadRaiseRequest(QLocalSocket* socket)
         line.chop(1);
     const QString title = QString::fromUtf8(line);
     socket->disconnectFromServer();
+    // The later copy looks for a top-level window with its prior title: the owner's window
+    // carries the caption, the application's own window the application title.
     auto* owner = qobject_cast<QWidget*>(parent());
-    if (owner && owner->window()->windowTitle() == title)
+    if (owner && (owner->window()->windowTitle() == title || ApplicationTitle() == title))
         RaiseOwnerWindow();
 }
 

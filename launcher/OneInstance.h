@@ -1,7 +1,8 @@
 // Keeps one running copy of a program per program file name. The first copy takes a lock named
 // after its file name in one atomic step and keeps it for its life (the kernel drops it when
 // the process ends, however it ends); a later copy ends and, when destroyed, asks the first one
-// over a local socket to come forward if its caption is the title this copy started with.
+// over a local socket to come forward if its caption or its application title is the title this
+// copy started with.
 #pragma once
 
 #include <QObject>

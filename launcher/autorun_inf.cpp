@@ -3,11 +3,16 @@
 #include "launcher/text_routines.h"
 
 #include <QFile>
+#include <QStringDecoder>
+#include <algorithm>
 
 namespace {
 
 // Larger than any settings file; reading more could exhaust memory.
 constexpr qint64 kMaxInfSize = 16 * 1024 * 1024;
+// Far above what a file gives (three times its size at most as UTF-8); keeps every offset of a
+// text, and of its folded names, within 32 bits.
+constexpr qsizetype kMaxTextSize = qsizetype(1) << 30;
 
 int DigitValue(char c, int base)
 {
@@ -21,23 +26,46 @@ int DigitValue(char c, int base)
     return value < base ? value : -1;
 }
 
-QList<QByteArray> SplitLines(const QByteArray& text)
+// Windows-1252 at 0x80 to 0x9F; the rest of its upper half is Latin-1. The five bytes the code
+// page leaves unassigned become the control characters of the same number, as on Windows.
+constexpr char16_t kWindows1252High[32] = { 0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D,
+    0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178 };
+
+bool IsValidUtf8(const QByteArray& text)
 {
-    const qsizetype nul = text.indexOf('\0');
-    const QByteArray content = nul < 0 ? text : text.left(nul);
-    QList<QByteArray> lines;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < content.size(); ++i) {
-        if (content[i] != '\r' && content[i] != '\n')
-            continue;
-        lines << content.mid(start, i - start);
-        if (content[i] == '\r' && i + 1 < content.size() && content[i + 1] == '\n')
-            ++i;
-        start = i + 1;
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString decoded = decoder.decode(text);
+    return !decoder.hasError();
+}
+
+QString FromWindows1252(const QByteArray& text)
+{
+    QString decoded(text.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        decoded[i] = QChar(byte >= 0x80 && byte < 0xA0 ? kWindows1252High[byte - 0x80] : char16_t(byte));
     }
-    if (start < content.size())
-        lines << content.mid(start);
-    return lines;
+    return decoded;
+}
+
+bool IsAscii(QByteArrayView text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// Names compare without regard to case: each is compared by its case-folded form, appended to
+// folded. A byte-order mark is part of the name it stands before.
+void AppendFoldedName(QByteArrayView name, QByteArray& folded)
+{
+    if (!IsAscii(name)) {
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+        const QString decoded = decoder.decode(name);
+        folded += decoded.toCaseFolded().toUtf8();
+        return;
+    }
+    for (const char c : name)
+        folded += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 bool IsBlank(const QByteArray& text)
@@ -79,9 +107,34 @@ std::optional<qint32> ParseInfNumber(const QByteArray& text)
     return static_cast<qint32>(negative ? 0u - bits : bits);
 }
 
-AutorunInf::AutorunInf(const QByteArray& text)
-    : lines_(SplitLines(text))
+QByteArray SettingsTextAsUtf8(const QByteArray& text)
 {
+    return IsValidUtf8(text) ? text : FromWindows1252(text).toUtf8();
+}
+
+AutorunInf::AutorunInf(const QByteArray& text)
+{
+    const qsizetype nul = text.indexOf('\0');
+    text_ = SettingsTextAsUtf8(text.left(std::min(nul < 0 ? text.size() : nul, kMaxTextSize)));
+    const qsizetype size = text_.size();
+    const char* data = text_.constData();
+    qsizetype start = 0;
+    while (start < size) {
+        qsizetype end = start;
+        while (end < size && data[end] != '\r' && data[end] != '\n')
+            ++end;
+        const QByteArrayView line(data + start, end - start);
+        const qsizetype equals = line.indexOf('=');
+        if (equals >= 0) {
+            const qsizetype nameStart = names_.size();
+            AppendFoldedName(line.first(equals), names_);
+            settings_.push_back({ static_cast<std::uint32_t>(nameStart),
+                static_cast<std::uint32_t>(names_.size() - nameStart),
+                static_cast<std::uint32_t>(start + equals + 1),
+                static_cast<std::uint32_t>(line.size() - equals - 1) });
+        }
+        start = end + (end + 1 < size && data[end] == '\r' && data[end + 1] == '\n' ? 2 : 1);
+    }
 }
 
 std::optional<AutorunInf> AutorunInf::Load(const QString& path)
@@ -97,13 +150,13 @@ std::optional<AutorunInf> AutorunInf::Load(const QString& path)
 
 QByteArray AutorunInf::Value(const QByteArray& name) const
 {
-    const QString wanted = QString::fromLocal8Bit(name);
-    for (const QByteArray& line : lines_) {
-        const qsizetype equals = line.indexOf('=');
-        if (equals < 0)
-            continue;
-        if (QString::fromLocal8Bit(line.left(equals)).compare(wanted, Qt::CaseInsensitive) == 0)
-            return line.mid(equals + 1);
+    QByteArray wanted;
+    AppendFoldedName(name, wanted);
+    const QByteArrayView names(names_);
+    for (const Setting& setting : settings_) {
+        if (setting.nameLength == wanted.size()
+            && names.sliced(setting.nameStart, setting.nameLength) == wanted)
+            return text_.mid(setting.valueStart, setting.valueLength);
     }
     return {};
 }
@@ -173,8 +226,7 @@ AutorunSettings ReadAutorunSettings(const AutorunInf& inf, const QByteArray& lau
         return settings;
     settings.task = inf.Number("task").value_or(0);
     const QByteArray title = inf.Value("title");
-    settings.caption
-        = IsBlank(title) ? QString::fromLatin1(kBlankTitleCaption) : QString::fromLocal8Bit(title);
+    settings.caption = IsBlank(title) ? QString::fromLatin1(kBlankTitleCaption) : QString::fromUtf8(title);
     const QByteArray icon = TrimBlanks(inf.Value("icon"));
     if (icon.contains("autorun.ico"))
         settings.iconPath = launcherFolder + '\\' + icon;

@@ -2,33 +2,45 @@
 #pragma once
 
 #include <QByteArray>
-#include <QList>
 #include <QString>
+#include <cstdint>
 #include <optional>
+#include <vector>
 
 // A number as the launcher reads one: leading blanks, an optional sign, then decimal digits or
 // hexadecimal digits after "$", "x" or "0x"; nothing may follow. Decimal values must fit a
 // 32-bit signed integer; hexadecimal ones take 32 bits and wrap into that range.
 std::optional<qint32> ParseInfNumber(const QByteArray& text);
 
+// The text of a settings file as UTF-8: kept as it is when it is valid UTF-8, otherwise read as
+// Windows-1252, the code page CDs made on Windows write. A byte-order mark stays in the text.
+QByteArray SettingsTextAsUtf8(const QByteArray& text);
+
 class AutorunInf {
 public:
-    // The lines of text (8-bit, ends at a NUL; lines break at CR, LF or CR LF).
+    // The lines of text (8-bit, ends at a NUL; lines break at CR, LF or CR LF), split once.
     explicit AutorunInf(const QByteArray& text);
 
     // The file read whole; empty when it cannot be read (a file too large to be a settings
     // file counts as unreadable).
     static std::optional<AutorunInf> Load(const QString& path);
 
-    // The value after the first "=" of the first line whose name (the text before that "=",
-    // blanks included) matches without regard to case; empty when there is none.
+    // The value (UTF-8) after the first "=" of the first line whose name (the text before that
+    // "=", blanks included) matches without regard to case; empty when there is none.
     QByteArray Value(const QByteArray& name) const;
     std::optional<qint32> Number(const QByteArray& name) const;
     // On only for the exact text "true".
     bool Switch(const QByteArray& name) const;
 
 private:
-    QList<QByteArray> lines_;
+    // One line with "=": its case-folded name in names_, its value in text_.
+    struct Setting {
+        std::uint32_t nameStart, nameLength, valueStart, valueLength;
+    };
+
+    QByteArray text_; // UTF-8, up to the first NUL
+    QByteArray names_; // the folded names, one after the other
+    std::vector<Setting> settings_; // in the order of the lines
 };
 
 // The border key: what the window's frame becomes.

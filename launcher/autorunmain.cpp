@@ -4,6 +4,7 @@
 #include "launcher/autorun_inf.h"
 #include "launcher/message_box.h"
 #include "launcher/text_routines.h"
+#include "launcher/window_system.h"
 
 #include <QAction>
 #include <QApplication>
@@ -17,6 +18,7 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <algorithm>
 
 namespace {
@@ -233,13 +235,50 @@ void TFormAutorun::ApplyBorder(const AutorunSettings& settings)
 void TFormAutorun::ApplyPosition(const AutorunSettings& settings)
 {
     if (settings.center) {
-        if (QScreen* screen = QGuiApplication::primaryScreen()) {
-            const QRect area = screen->geometry();
-            move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
-        }
+        CentreOnScreen();
+        centred_ = true;
+        centreFramePending_ = true;
     } else if (settings.left && settings.top) {
         move(WindowCoordinate(*settings.left), WindowCoordinate(*settings.top));
     }
+}
+
+// The outer window, frame included, goes to the middle of the screen. Before the window
+// manager has framed the window its frame is not known: the window's own rectangle goes there,
+// placed as the outer window's corner.
+void TFormAutorun::CentreOnScreen()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->geometry();
+    const std::optional<QMargins> frame = FrameExtents(this);
+    const QSize outer = size().grownBy(frame.value_or(QMargins()));
+    const QPoint corner(
+        area.x() + (area.width() - outer.width()) / 2, area.y() + (area.height() - outer.height()) / 2);
+    if (frame && windowHandle())
+        windowHandle()->setPosition(corner + QPoint(frame->left(), frame->top()));
+    else
+        move(corner);
+}
+
+void TFormAutorun::CentreFramedWindow()
+{
+    if (!centreFramePending_ || !FrameExtents(this))
+        return;
+    centreFramePending_ = false;
+    // A maximised window keeps its place; its restored place was centred before it was shown.
+    if (!(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+        CentreOnScreen();
+}
+
+bool TFormAutorun::nativeEvent(const QByteArray& eventType, void* message, qintptr* result)
+{
+    if (IsFrameExtentsChange(eventType, message))
+        QMetaObject::invokeMethod(this, &TFormAutorun::CentreFramedWindow, Qt::QueuedConnection);
+    else if (IsTitleChange(eventType, message))
+        QMetaObject::invokeMethod(this, &TFormAutorun::KeepCaptionEmpty, Qt::QueuedConnection);
+    return QWidget::nativeEvent(eventType, message, result);
 }
 
 void TFormAutorun::OpenPage(const QByteArray& pagePath)
@@ -264,24 +303,69 @@ void TFormAutorun::ShowAsCreated()
     }
 }
 
-void TFormAutorun::setVisible(bool visible)
+// The toolkit makes the window anew when the browser first draws into it; the new window gets
+// the same hints, before it is mapped and once it is, and is centred again once it is framed.
+bool TFormAutorun::event(QEvent* event)
 {
-    if (visible && !shownOnce_) {
-        shownOnce_ = true;
-        FormShow();
+    if (event->type() == QEvent::WinIdChange && testAttribute(Qt::WA_WState_Created)) {
+        centreFramePending_ = centred_;
+        ApplyWindowSystemHints();
+        QMetaObject::invokeMethod(this, &TFormAutorun::ApplyWindowSystemHints, Qt::QueuedConnection);
     }
-    QWidget::setVisible(visible);
+    return QWidget::event(event);
 }
 
+void TFormAutorun::ApplyWindowSystemHints()
+{
+    KeepCaptionEmpty();
+    FormShow();
+}
+
+void TFormAutorun::setVisible(bool visible)
+{
+    const bool showing = visible && !isVisible();
+    if (showing) {
+        if (!shownOnce_ && fixedBorder_)
+            setFixedSize(size());
+        shownOnce_ = true;
+        PrepareNativeWindow();
+    }
+    QWidget::setVisible(visible);
+    if (showing) {
+        ApplyWindowSystemHints();
+        CentreFramedWindow();
+    }
+}
+
+// What the window system is to show from the first moment the window is mapped: the taskbar
+// hint (the window manager reads it when it maps the window, and drops it when the window is
+// hidden) and an empty caption as empty.
+void TFormAutorun::PrepareNativeWindow()
+{
+    winId();
+    ApplyWindowSystemHints();
+}
+
+// The toolkit names a window without a caption after the program, at times of its own
+// choosing: the title is emptied again whenever it changes.
+void TFormAutorun::KeepCaptionEmpty()
+{
+    if (windowTitle().isEmpty())
+        SetEmptyWindowSystemTitle(this);
+}
+
+// Every time the window is shown, the taskbar button is hidden or shown again as the window's
+// state asks.
 void TFormAutorun::FormShow()
 {
-    if (fixedBorder_)
-        setFixedSize(size());
-    // A tool window gets no taskbar button. The tray icon stands in for the button only where
-    // the desktop can show it: without a notification area the button stays, so that the
-    // window can still be found.
-    if (FNoTaskbarButton || (Tray->isVisible() && SystemTrayAvailable()))
-        setWindowFlag(Qt::Tool, true);
+    SetSkipTaskbar(this, TaskbarButtonHidden());
+}
+
+// The tray icon stands in for the taskbar button only where the desktop can show it: without a
+// notification area the button stays, so that the window can still be found.
+bool TFormAutorun::TaskbarButtonHidden() const
+{
+    return FNoTaskbarButton || (Tray->isVisible() && SystemTrayAvailable());
 }
 
 bool TFormAutorun::SystemTrayAvailable() const

@@ -55,12 +55,16 @@ public:
     TOneInstance* Instance() const { return OneInstance1; }
     bool TerminatesAfterCreate() const { return TerminateAfterCreate; }
     bool HasNoTaskbarButton() const { return FNoTaskbarButton; }
+    // No taskbar button: set by the task key, or the tray icon stands in for it.
+    bool TaskbarButtonHidden() const;
 
     void TrayClick();
 
 protected:
     void setVisible(bool visible) override;
     void closeEvent(QCloseEvent* event) override;
+    bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
+    bool event(QEvent* event) override;
 
 private:
     void FormCreate();
@@ -70,6 +74,11 @@ private:
     void ApplySettings(const AutorunSettings& settings);
     void ApplyBorder(const AutorunSettings& settings);
     void ApplyPosition(const AutorunSettings& settings);
+    void CentreOnScreen();
+    void CentreFramedWindow();
+    void PrepareNativeWindow();
+    void KeepCaptionEmpty();
+    void ApplyWindowSystemHints();
     void OpenBridge(const QByteArray& bridge);
     void OpenPage(const QByteArray& pagePath);
     void DPNavigateError();
@@ -101,4 +110,7 @@ private:
     bool startFullScreen_ = false;
     bool fixedBorder_ = false;
     bool shownOnce_ = false;
+    bool centred_ = false; // the center key is on
+    // Centred before the window manager framed the window: centred again once the frame is known.
+    bool centreFramePending_ = false;
 };

@@ -21,6 +21,63 @@ QString TextOf(const char* text)
     return text ? QString::fromUtf8(text) : QString();
 }
 
+const QString kRemovableAttribute = QStringLiteral("ATTR{removable}");
+
+DeviceProperties PropertiesOf(udev_device* device)
+{
+    DeviceProperties properties;
+    udev_list_entry* entry = nullptr;
+    udev_list_entry_foreach(entry, udev_device_get_properties_list_entry(device))
+    {
+        properties.insert(TextOf(udev_list_entry_get_name(entry)), TextOf(udev_list_entry_get_value(entry)));
+    }
+    if (properties.value(QStringLiteral("SUBSYSTEM")) == QLatin1String("block")) {
+        if (const char* removable = udev_device_get_sysattr_value(device, "removable"))
+            properties.insert(kRemovableAttribute, TextOf(removable).trimmed());
+    }
+    return properties;
+}
+
+// The kernel's name of the device: "ttyUSB0", "sdb", "loop3".
+QString KernelName(const DeviceProperties& event)
+{
+    QString path = event.value(QStringLiteral("DEVNAME"));
+    if (path.isEmpty())
+        path = event.value(QStringLiteral("DEVPATH"));
+    return path.section(QLatin1Char('/'), -1);
+}
+
+// Devices without a parent device (virtual consoles, pseudo-terminals' master, loop, ram, zram,
+// device-mapper and md devices) live under /devices/virtual.
+bool HasParentDevice(const DeviceProperties& event)
+{
+    const QString devPath = event.value(QStringLiteral("DEVPATH"));
+    return devPath.startsWith(QLatin1String("/devices/"))
+        && !devPath.startsWith(QLatin1String("/devices/virtual/"));
+}
+
+bool IsSerialPort(const DeviceProperties& event)
+{
+    // A Bluetooth serial port bound before its link is up has no parent device yet.
+    return HasParentDevice(event) || KernelName(event).startsWith(QLatin1String("rfcomm"));
+}
+
+bool IsRemovableDisk(const DeviceProperties& event)
+{
+    if (event.value(QStringLiteral("DEVTYPE")) != QLatin1String("disk") || !HasParentDevice(event))
+        return false;
+    const QString name = KernelName(event);
+    for (const char* virtualDisk : { "loop", "ram", "zram", "dm-" }) {
+        if (name.startsWith(QLatin1String(virtualDisk)))
+            return false;
+    }
+    // A USB or FireWire disk may call itself fixed; an SD card sits on an MMC host.
+    const QString bus = event.value(QStringLiteral("ID_BUS"));
+    return event.value(kRemovableAttribute) == QLatin1String("1") || bus == QLatin1String("usb")
+        || bus == QLatin1String("ieee1394")
+        || event.value(QStringLiteral("DEVPATH")).contains(QLatin1String("/mmc_host/"));
+}
+
 } // namespace
 
 struct DeviceMonitor::Udev {
@@ -57,15 +114,31 @@ DeviceMonitor::~DeviceMonitor()
     m_notifier = nullptr;
 }
 
-bool DeviceMonitor::IsArrival(const QString& action, const QString& subsystem)
+bool DeviceMonitor::IsArrival(const DeviceProperties& event)
 {
-    return action == QLatin1String("add")
-        && (subsystem == QLatin1String("tty") || subsystem == QLatin1String("block"));
+    if (event.value(QStringLiteral("ACTION")) != QLatin1String("add"))
+        return false;
+    const QString subsystem = event.value(QStringLiteral("SUBSYSTEM"));
+    if (subsystem == QLatin1String("tty"))
+        return IsSerialPort(event);
+    if (subsystem == QLatin1String("block"))
+        return IsRemovableDisk(event);
+    return false;
 }
 
-void DeviceMonitor::HandleEvent(const QString& action, const QString& subsystem)
+DeviceProperties DeviceMonitor::PropertiesOfDevice(const QString& sysPath)
 {
-    if (IsArrival(action, subsystem))
+    const std::unique_ptr<udev, UdevUnref> context(udev_new());
+    if (!context)
+        return {};
+    const std::unique_ptr<udev_device, DeviceUnref> device(
+        udev_device_new_from_syspath(context.get(), sysPath.toLocal8Bit().constData()));
+    return device ? PropertiesOf(device.get()) : DeviceProperties();
+}
+
+void DeviceMonitor::HandleEvent(const DeviceProperties& event)
+{
+    if (IsArrival(event))
         emit deviceArrived();
 }
 
@@ -76,7 +149,7 @@ void DeviceMonitor::ReadEvents()
     // The descriptor is non-blocking: take every queued event, stop when none is left.
     while (udev_device* raw = udev_monitor_receive_device(m_udev->monitor.get())) {
         const std::unique_ptr<udev_device, DeviceUnref> device(raw);
-        HandleEvent(TextOf(udev_device_get_action(raw)), TextOf(udev_device_get_subsystem(raw)));
+        HandleEvent(PropertiesOf(raw));
     }
 }
 

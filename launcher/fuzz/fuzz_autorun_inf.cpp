@@ -2,6 +2,7 @@
 #include "launcher/autorun_inf.h"
 #include "launcher/text_routines.h"
 
+#include <QStringDecoder>
 #include <cstdint>
 #include <cstdlib>
 
@@ -15,6 +16,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (settings.left.has_value() != settings.top.has_value())
         std::abort();
     if (!settings.pagePath.isEmpty() && !settings.pagePath.startsWith("/cd\\"))
+        std::abort();
+    // Whatever the file's code page, what it gives is UTF-8.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString title = decoder.decode(inf.Value("title"));
+    if (decoder.hasError())
         std::abort();
     ParseInfNumber(text);
     UrlDecode(text);

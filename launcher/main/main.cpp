@@ -30,8 +30,12 @@ int main(int argc, char* argv[])
 
     TFormAutorun formAutorun(environment);
     TForm1 form1;
-    // A copy that ends at once (a bridge, or an earlier copy running) is not shown.
+    // A copy that ends at once (a bridge, or an earlier copy running) is not shown. Its request
+    // to end is made again for the message loop: one made while a message box ran its own loop
+    // ended with that loop.
     if (!formAutorun.TerminatesAfterCreate() && formAutorun.Instance()->OwnsMutex())
         formAutorun.ShowAsCreated();
+    else
+        QMetaObject::invokeMethod(&application, &QCoreApplication::quit, Qt::QueuedConnection);
     return application.exec();
 }

@@ -463,10 +463,17 @@ TEST_F(MainFrameTest, DeviceArrivalOpensNewDataCaptureOnlyOnTheSerialLink)
 {
     platform::DeviceMonitor* monitor = frame->GetDeviceMonitor();
     ASSERT_NE(monitor, nullptr);
-    monitor->HandleEvent(QStringLiteral("add"), QStringLiteral("tty"));
+    platform::DeviceProperties port { { "ACTION", "add" }, { "SUBSYSTEM", "tty" },
+        { "DEVPATH", "/devices/pci0000:00/0000:00:14.0/usb1/1-2/1-2:1.0/ttyUSB0/tty/ttyUSB0" },
+        { "DEVNAME", "/dev/ttyUSB0" } };
+    monitor->HandleEvent(port);
     EXPECT_EQ(captureDialogs, 1);
-    monitor->HandleEvent(QStringLiteral("remove"), QStringLiteral("tty"));
+    port["ACTION"] = "remove";
+    monitor->HandleEvent(port);
     EXPECT_EQ(captureDialogs, 1);
+    monitor->HandleEvent({ { "ACTION", "add" }, { "SUBSYSTEM", "block" }, { "DEVTYPE", "disk" },
+        { "DEVPATH", "/devices/virtual/block/loop0" } });
+    EXPECT_EQ(captureDialogs, 1) << "a loop device is no arrival";
     g_bSerialLink = 0;
     frame->OnDeviceChange(DBT_DEVICEARRIVAL, 0);
     EXPECT_EQ(captureDialogs, 1);

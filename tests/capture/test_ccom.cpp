@@ -1,5 +1,6 @@
 // CCOM against a pseudo-terminal standing in for a serial device: line speeds, purge on open,
-// the draining read, exclusivity and the port-name check.
+// the draining read, exclusivity (also against another program's exclusive mode) and the
+// port-name check.
 #include "capture/ccom.h"
 #include "capture/ccom_speed.h"
 #include "capture/protocol.h"
@@ -17,7 +18,9 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/inotify.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
@@ -222,6 +225,84 @@ TEST_F(PtyPort, APortAlreadyHeldCannotBeOpenedUntilItIsReleased)
 
     first.reset(); // the destructor closes and releases the port
     EXPECT_TRUE(second.Open(QStringLiteral("ttyUSB0"), 4800));
+}
+
+bool HeldExclusively(int fd)
+{
+    int held = 0;
+    return ioctl(fd, TIOCGEXCL, &held) == 0 && held != 0;
+}
+
+// Another program that holds a terminal in exclusive mode, without a lock of its own: a child
+// process that opens the terminal, sets the mode and keeps it until it is released.
+class ExclusiveHolder {
+public:
+    explicit ExclusiveHolder(const char* path)
+    {
+        int ready[2] = { -1, -1 };
+        if (::pipe(ready) != 0 || ::pipe(m_release) != 0)
+            return;
+        m_child = fork();
+        if (m_child == 0) {
+            // Only async-signal-safe calls in the child of a threaded process.
+            ::close(ready[0]);
+            ::close(m_release[1]);
+            const int fd = ::open(path, O_RDWR | O_NOCTTY | O_NONBLOCK);
+            const char held = fd >= 0 && ioctl(fd, TIOCEXCL) == 0 ? 1 : 0;
+            [[maybe_unused]] ssize_t n = ::write(ready[1], &held, 1);
+            char byte = 0;
+            n = ::read(m_release[0], &byte, 1);
+            if (fd >= 0) {
+                ioctl(fd, TIOCNXCL);
+                ::close(fd);
+            }
+            _exit(0);
+        }
+        ::close(ready[1]);
+        ::close(m_release[0]);
+        char held = 0;
+        m_holding = m_child > 0 && ::read(ready[0], &held, 1) == 1 && held == 1;
+        ::close(ready[0]);
+    }
+    ~ExclusiveHolder() { Release(); }
+    ExclusiveHolder(const ExclusiveHolder&) = delete;
+    ExclusiveHolder& operator=(const ExclusiveHolder&) = delete;
+
+    bool holding() const { return m_holding; }
+    void Release()
+    {
+        if (m_release[1] >= 0)
+            ::close(m_release[1]);
+        m_release[1] = -1;
+        if (m_child > 0)
+            waitpid(m_child, nullptr, 0);
+        m_child = -1;
+        m_holding = false;
+    }
+
+private:
+    pid_t m_child = -1;
+    int m_release[2] = { -1, -1 };
+    bool m_holding = false;
+};
+
+// Exclusive mode does not keep a privileged program out: the port must still count as busy
+// (whoever runs the test), and the other program's hold must stay in place.
+TEST_F(PtyPort, APortAnotherProgramHoldsExclusivelyIsBusyAndItsHoldStays)
+{
+    ExclusiveHolder holder(ttyname(m_slave));
+    ASSERT_TRUE(holder.holding());
+    CCOM com;
+    EXPECT_FALSE(com.Open(QStringLiteral("ttyUSB0"), 4800));
+    EXPECT_FALSE(com.IsOpen());
+    EXPECT_TRUE(HeldExclusively(m_slave)) << "the other program's exclusive mode was cleared";
+
+    holder.Release();
+    ASSERT_FALSE(HeldExclusively(m_slave));
+    ASSERT_TRUE(com.Open(QStringLiteral("ttyUSB0"), 4800));
+    EXPECT_TRUE(HeldExclusively(m_slave)) << "our own open holds the port";
+    EXPECT_TRUE(com.Close());
+    EXPECT_FALSE(HeldExclusively(m_slave)) << "our close releases our own hold";
 }
 
 TEST_F(PtyPort, NamesOutsideTheKernelPatternAreRefusedEvenWhenTheyExist)

@@ -280,4 +280,100 @@ TEST_F(DeleteDataBench, TextTypedIntoTheListsIsNeverSent)
     EXPECT_EQ(recorder.Deletions(), (std::vector<recsim::Deletion> { { 5, 0 } }));
 }
 
+// Typed text in the two fields, then OK: what the fields show when the dialog closes is what
+// the recorder is asked to delete. Text that is not an item is replaced by the chosen item and
+// OK waits for a second press; an item's text typed in full chooses that item.
+struct TypedCase {
+    const char* name;
+    std::function<void(CDelDataDlg&)> act; // ends with an OK press
+    bool firstOkRefused;
+    recsim::Deletion deleted;
+};
+
+void Type(QComboBox* combo, const QString& text)
+{
+    combo->window()->activateWindow(); // focus changes reach only the active window
+    EXPECT_TRUE(QTest::qWaitForWindowActive(combo->window()));
+    combo->setFocus();
+    combo->lineEdit()->selectAll();
+    QTest::keyClicks(combo->lineEdit(), text);
+}
+
+void PressEnter(CDelDataDlg& dialog)
+{
+    QTest::keyClick(dialog.m_comboId->lineEdit(), Qt::Key_Return);
+}
+
+class DeleteDataTyped : public DeleteDataBench, public testing::WithParamInterface<TypedCase> { };
+
+TEST_P(DeleteDataTyped, TheShownPairIsWhatTheRecorderReceives)
+{
+    recsim::RecorderSim& recorder = AddRecorder(RecorderWith(2, 50, { { 1, 10 }, { 5, 20 } }));
+    Downloaded({ { 1, 10 }, { 5, 20 } });
+    g_nDeviceType = 2;
+    QString shownId, shownType;
+
+    RunDeleteData([&](CDelDataDlg& dialog) {
+        QObject::connect(&dialog, &QDialog::accepted, [&] {
+            shownId = dialog.m_comboId->lineEdit()->text();
+            shownType = dialog.m_comboType->lineEdit()->text();
+        });
+        GetParam().act(dialog);
+        EXPECT_EQ(dialog.isVisible(), GetParam().firstOkRefused);
+        if (dialog.isVisible()) {
+            EXPECT_EQ(dialog.m_comboId->lineEdit()->text(), dialog.m_comboId->currentText());
+            EXPECT_EQ(dialog.m_comboType->lineEdit()->text(), dialog.m_comboType->currentText());
+            ClickOk(dialog);
+        }
+        EXPECT_EQ(ItemsOf(dialog.m_comboId), QStringList({ "All", "1", "5" }));
+    });
+
+    const recsim::Deletion shown { shownId == QStringLiteral("All") ? 0 : shownId.toInt(),
+        shownType == QStringLiteral("SpO2&Pr") ? 1 : 0 };
+    EXPECT_TRUE(shownType == QStringLiteral("All") || shownType == QStringLiteral("SpO2&Pr"))
+        << shownType.toStdString();
+    EXPECT_EQ(recorder.Deletions(), std::vector<recsim::Deletion> { shown })
+        << "shown " << shownId.toStdString() << " / " << shownType.toStdString();
+    EXPECT_EQ(shown, GetParam().deleted);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, DeleteDataTyped,
+    testing::Values(TypedCase { "UnknownIdThenEnter",
+                        [](CDelDataDlg& dialog) {
+                            Type(dialog.m_comboId, QStringLiteral("7"));
+                            PressEnter(dialog);
+                        },
+                        true, { 0, 0 } },
+        TypedCase { "UnknownIdOverAChosenIdThenOkClicked",
+            [](CDelDataDlg& dialog) {
+                Choose(dialog.m_comboId, 2);
+                Choose(dialog.m_comboType, 1);
+                Type(dialog.m_comboId, QStringLiteral("7"));
+                ClickButton(&dialog, IDOK);
+            },
+            true, { 5, 1 } },
+        TypedCase { "ItemsTypedInFull",
+            [](CDelDataDlg& dialog) {
+                Type(dialog.m_comboId, QStringLiteral("1"));
+                Type(dialog.m_comboType, QStringLiteral("SpO2&Pr"));
+                PressEnter(dialog);
+            },
+            false, { 1, 1 } },
+        TypedCase { "TypeTypedInFullWhileTheIdIsAll",
+            [](CDelDataDlg& dialog) {
+                Type(dialog.m_comboType, QStringLiteral("SpO2&Pr"));
+                ClickButton(&dialog, IDOK);
+            },
+            false, { 0, 0 } },
+        TypedCase { "PartOfAnItemLeftByTab",
+            [](CDelDataDlg& dialog) {
+                Choose(dialog.m_comboId, 2);
+                Type(dialog.m_comboType, QStringLiteral("SpO2"));
+                QTest::keyClick(dialog.m_comboType->lineEdit(), Qt::Key_Tab);
+                EXPECT_EQ(dialog.m_comboType->lineEdit()->text(), QStringLiteral("All"));
+                ClickButton(&dialog, IDOK);
+            },
+            false, { 5, 0 } }),
+    [](const testing::TestParamInfo<TypedCase>& info) { return std::string(info.param.name); });
+
 } // namespace

@@ -452,4 +452,66 @@ TEST_F(DownloadBench, StopWhileTheReceiverWaitsForItsMessageNeitherBlocksNorShow
     EXPECT_EQ(m_journal, QStringList());
 }
 
+// Answers that go wrong on the way: each download still ends with every sample once and exactly,
+// no ID the recorder does not hold, and no message. Nine frames of 16 records (136 bytes each)
+// carry ID 1 with 100 samples and ID 3 with 30.
+struct FaultRow {
+    const char* name;
+    recsim::Faults faults;
+    std::vector<int> requestedFrames;
+};
+
+recsim::Faults CutFrame()
+{
+    recsim::Faults faults;
+    faults.cutFrames[1] = 50; // frame 2 of 9 stops at 50 of its 136 bytes
+    return faults;
+}
+
+recsim::Faults LateAnswer()
+{
+    recsim::Faults faults;
+    faults.firstAnswerDelays[4] = std::chrono::milliseconds(700); // past the silence of 459 ms
+    return faults;
+}
+
+recsim::Faults DoubledFrame()
+{
+    recsim::Faults faults;
+    faults.doubledFrames = { 3 };
+    return faults;
+}
+
+class DownloadFault : public DownloadBench, public testing::WithParamInterface<FaultRow> { };
+
+TEST_P(DownloadFault, EverySampleArrivesOnceAndExactly)
+{
+    const recsim::RecorderConfig config = RecorderWith(2, 16, { { 1, 100 }, { 3, 30 } });
+    recsim::RecorderSim& recorder = Connect(config, GetParam().faults);
+    ASSERT_EQ(m_link.m_nFramesAnnounced, 9);
+
+    ASSERT_TRUE(RunToTheEnd());
+
+    EXPECT_EQ(Stored(1), config.recordings.at(1));
+    EXPECT_EQ(Stored(3), config.recordings.at(3));
+    for (int id = 1; id <= kIdCount; ++id) {
+        if (id != 1 && id != 3) {
+            EXPECT_EQ(g_nIdSampleCount[static_cast<std::size_t>(id - 1)], 0) << "ID " << id;
+        }
+    }
+    EXPECT_EQ(RequestedFrames(recorder), GetParam().requestedFrames);
+    EXPECT_EQ(m_journal.filter(QStringLiteral("box")), QStringList());
+    EXPECT_EQ(m_journal.mid(m_journal.size() - 3),
+        QStringList({ QStringLiteral("progress 9"), QStringLiteral("progress 9"), QStringLiteral("done") }))
+        << "every announced frame was counted once";
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, DownloadFault,
+    testing::Values(
+        FaultRow { "CutFrameIsAskedAgainAndReadAfresh", CutFrame(), { 0, 1, 1, 2, 3, 4, 5, 6, 7, 8 } },
+        FaultRow {
+            "LateAnswerCrossingTheRerequestIsStoredOnce", LateAnswer(), { 0, 1, 2, 3, 4, 4, 5, 6, 7, 8 } },
+        FaultRow { "DoubledFrameIsStoredOnce", DoubledFrame(), { 0, 1, 2, 3, 4, 5, 6, 7, 8 } }),
+    [](const testing::TestParamInfo<FaultRow>& info) { return std::string(info.param.name); });
+
 } // namespace

@@ -1,6 +1,6 @@
 // The frame parser on hand-made byte streams: frames in pieces, lengths 0 and 20, records of
 // ID 0 and of several IDs, the byte order of each device type, length fields that do not fit the
-// buffer and stray bytes before a frame.
+// buffer, stray bytes before a frame, second copies of a frame and a frame cut short.
 #include "app/records.h"
 #include "capture/device_identity.h"
 #include "capture/frame_parser.h"
@@ -130,7 +130,20 @@ INSTANTIATE_TEST_SUITE_P(Frames, ParserStreams,
         StreamCase {
             "StraySyncByteBeforeFrame", Concat({ { 0x55 }, Frame({ kA }, 2) }), { {}, {}, { kA }, {} }, 1 },
         StreamCase { "NoiseBeforeFrame", Concat({ { 0x12, 0x34, 0xAA, 0x55, 0x00 }, Frame({ kA }, 2) }),
-            { {}, {}, { kA }, {} }, 1 }),
+            { {}, {}, { kA }, {} }, 1 },
+        // A second copy of the frame just completed is neither stored nor counted.
+        StreamCase { "SecondCopyOfAFrame",
+            Concat({ Frame({ kA, kB }, 2), Frame({ kA, kB }, 2), Frame({ kC }, 2) }),
+            { { kB }, {}, { kA, kC }, {} }, 2 },
+        StreamCase { "ThirdCopyOfAFrame", Concat({ Frame({ kD }, 2), Frame({ kD }, 2), Frame({ kD }, 2) }),
+            { {}, {}, {}, { kD } }, 1 },
+        // Frames without samples are counted every time, and only the frame just before counts.
+        StreamCase { "RepeatedFramesWithoutSamples",
+            Concat({ Frame({}, 2), Frame({}, 2), Frame({ Sample(0, 9) }, 2), Frame({ Sample(0, 9) }, 2) }),
+            { {}, {}, {}, {} }, 4 },
+        StreamCase { "SameFrameAfterAnotherOne",
+            Concat({ Frame({ kA }, 2), Frame({ kB }, 2), Frame({ kA }, 2) }), { { kB }, {}, { kA, kA }, {} },
+            3 }),
     [](const testing::TestParamInfo<StreamCase>& info) { return info.param.name; });
 
 TEST_F(FrameParserTest, FrameCompletesAtItsTrailerByteWhateverThePieces)
@@ -189,6 +202,7 @@ TEST_F(FrameParserTest, LengthFieldBeyondTheBufferDropsTheHeaderAndTheNextFrameI
 {
     for (const std::uint16_t length : { std::uint16_t { 4193 }, std::uint16_t { 0xFFFF } }) {
         ClearRecordingStores();
+        parser.ResetParser(); // a download of its own: the good frame below is no second copy
         parser.completions.clear();
         g_nFramesReceived = 0;
         // A header that announces more than the buffer holds, then that many bytes of filler
@@ -222,6 +236,24 @@ TEST_F(FrameParserTest, IdBufferStopsAtTheCapacityOfTheCurrentRecording)
     EXPECT_EQ(g_pIdSamples[1].back(), last);
     EXPECT_EQ(StoredSamples(3), std::vector<SampleRecord> { kA }) << "records after a dropped one are kept";
     EXPECT_EQ(parser.outOfMemory, 0);
+}
+
+// The answer to a request stops part-way and the frame is asked for again: the part that came
+// is dropped, and the new answer is read from its own header.
+TEST_F(FrameParserTest, DroppedPartialFrameLeavesTheResentFrameWhole)
+{
+    std::vector<SampleRecord> samples;
+    for (int i = 0; i < 16; ++i)
+        samples.push_back(Sample(1, i, 90 + i % 8));
+    const Bytes frame = Frame(samples, 2);
+    parser.Feed(Frame({ kA }, 2));
+    parser.Feed(Bytes(frame.begin(), frame.begin() + 50));
+    parser.DropPartialFrame();
+    parser.Feed(frame);
+    EXPECT_EQ(parser.completions, (std::vector<int> { 1, 2 }));
+    EXPECT_EQ(StoredSamples(1), samples);
+    EXPECT_EQ(StoredSamples(3), std::vector<SampleRecord> { kA });
+    EXPECT_EQ(parser.m_nRxPos, 0);
 }
 
 TEST_F(FrameParserTest, ResetForgetsAHalfReceivedFrame)

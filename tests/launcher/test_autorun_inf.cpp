@@ -22,6 +22,9 @@ TEST(AutorunInf, FindsTheFirstLineWhoseWholeNameMatchesWithoutCase)
         { "task=1\r\n\r\ntitle=T", "title", "T" },
         { QByteArray("title=A\0\ntask=1", 15), "task", "" },
         { "title\ntask=2", "title", "" },
+        // A byte-order mark is part of the first line's name.
+        { "\xEF\xBB\xBFtitle=A\r\ntitle=B\r\n", "title", "B" },
+        { "\xEF\xBB\xBFtitle=A\r\n", "title", "" },
         { "", "title", "" },
     };
     for (const auto& c : cases)
@@ -142,6 +145,10 @@ TEST(ReadAutorunSettings, TitleIconPageAndSwitches)
         { "html=cd\\html\\index.htm", "Lorvane 2", "", "/cd\\html\\index.htm", false, false, 0 },
         { "winscroll=True\nstaytop=true\ntask=2", "Lorvane 2", "", "", false, true, 2 },
         { "winscroll=true\ntask=$1", "Lorvane 2", "", "", true, false, 1 },
+        // Valid UTF-8 is read as UTF-8, anything else as Windows-1252, paths included.
+        { "title=D\xC3\xA9mo \xE2\x82\xAC", "D\u00e9mo \u20ac", "", "", false, false, 0 },
+        { "title=D\xE9mo \x80\x93\x81\nhtml=x\\D\xE9mo\\i.htm", "D\u00e9mo \u20ac\u201c\u0081", "",
+            "/cd\\D\xC3\xA9mo\\i.htm", false, false, 0 },
     };
     for (const auto& c : cases) {
         const AutorunSettings s = ReadAutorunSettings(AutorunInf(c.text), "/cd");
@@ -171,6 +178,26 @@ TEST(AutorunInfLoad, UnreadableFilesGiveNothing)
     EXPECT_EQ(AutorunInf::Load(fixture.Path("cd/autorun.inf"))->Value("title"), "T");
     EXPECT_FALSE(AutorunInf::Load(fixture.Path("cd/missing.inf")));
     EXPECT_FALSE(AutorunInf::Load(fixture.Path("cd")));
+}
+
+// The largest file the launcher reads, made of settings lines, read and applied at once.
+TEST(AutorunInfLoad, LargestFileIsReadWhole)
+{
+    QByteArray text = "[autorun]\r\ntitle=Big\r\n";
+    constexpr qsizetype kLargest = 16 * 1024 * 1024;
+    const QByteArray filler = "=\n";
+    for (int n = 0; text.size() < kLargest - 64; ++n)
+        text += "k" + filler;
+    text += "html=.\\x\\i.htm";
+    text.append(kLargest - text.size(), ' ');
+    LauncherFixture fixture;
+    fixture.WriteFile("cd/autorun.inf", text);
+
+    const std::optional<AutorunInf> inf = AutorunInf::Load(fixture.Path("cd/autorun.inf"));
+    ASSERT_TRUE(inf);
+    const AutorunSettings settings = ReadAutorunSettings(*inf, "/cd");
+    EXPECT_EQ(settings.caption, "Big");
+    EXPECT_TRUE(settings.pagePath.startsWith("/cd\\x\\i.htm"));
 }
 
 } // namespace

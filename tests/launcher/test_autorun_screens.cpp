@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
+#include <cstdlib>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <memory>
@@ -21,6 +22,7 @@
 #include <poll.h>
 #include <unistd.h>
 #include <vector>
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -28,6 +30,37 @@ constexpr int kStartTimeoutMs = 30000;
 
 using test_support::Output;
 using test_support::XServer;
+
+// A notification area as programs see one: the owner of the display's tray selection. It takes
+// no icons in; a program only needs to find it.
+class TrayOwner {
+public:
+    explicit TrayOwner(const QProcessEnvironment& environment)
+        : connection_(xcb_connect(environment.value("DISPLAY").toLocal8Bit().constData(), nullptr))
+    {
+        if (xcb_connection_has_error(connection_))
+            return;
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+        window_ = xcb_generate_id(connection_);
+        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window_, screen->root, 0, 0, 1, 1, 0,
+            XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+        const char name[] = "_NET_SYSTEM_TRAY_S0";
+        std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
+            xcb_intern_atom_reply(
+                connection_, xcb_intern_atom(connection_, 0, sizeof name - 1, name), nullptr),
+            &std::free);
+        if (atom)
+            xcb_set_selection_owner(connection_, window_, atom->atom, XCB_CURRENT_TIME);
+        xcb_flush(connection_);
+    }
+    ~TrayOwner() { xcb_disconnect(connection_); }
+    TrayOwner(const TrayOwner&) = delete;
+    TrayOwner& operator=(const TrayOwner&) = delete;
+
+private:
+    xcb_connection_t* connection_;
+    xcb_window_t window_ = 0;
+};
 
 struct Geometry {
     QPoint position;
@@ -166,6 +199,75 @@ protected:
         return g;
     }
 
+    // A property of a window as xprop shows it: the text after "=", empty when it is not set.
+    QString Property(const QString& window, const QString& name) const
+    {
+        const QString line = Output("xprop", { "-id", window, name }, environment_).trimmed();
+        return line.contains('=') ? line.section('=', 1).trimmed() : QString();
+    }
+
+    // The window with the frame the window manager put around it, in screen coordinates.
+    Geometry OuterGeometry(const QString& window) const
+    {
+        const QStringList sides = Property(window, "_NET_FRAME_EXTENTS").split(',');
+        Geometry g = WindowGeometry(window);
+        if (sides.size() != 4)
+            return g;
+        const int left = sides[0].toInt(), right = sides[1].toInt(), top = sides[2].toInt(),
+                  bottom = sides[3].toInt();
+        g.position -= QPoint(left, top);
+        g.size += QSize(left + right, top + bottom);
+        return g;
+    }
+
+    // Waits until the window manager reports the window in a state ("Normal", "Iconic").
+    bool WaitForWindowState(const QString& window, const QString& state) const
+    {
+        return QTest::qWaitFor(
+            [&] {
+                return Output("xprop", { "-id", window, "WM_STATE" }, environment_).contains(state);
+            },
+            10000);
+    }
+
+    // How far the middle of the window with its frame is from the middle of the screen.
+    QPoint OffCentre(const QString& window) const
+    {
+        const Geometry outer = OuterGeometry(window);
+        return (outer.position * 2 + QPoint(outer.size.width(), outer.size.height()) - QPoint(1024, 768)) / 2;
+    }
+
+    // Answers the message box a launcher shows with its OK button, as a user would, and waits
+    // until it has gone.
+    bool AnswerMessageBox(QProcess* process, const QString& caption) const
+    {
+        const auto box = [&] {
+            return server_
+                ->Tool({ "search", "--onlyvisible", "--pid", QString::number(process->processId()), "--name",
+                    "^" + caption + "$" })
+                .section('\n', 0, 0);
+        };
+        QString shown;
+        (void)QTest::qWaitFor(
+            [&] {
+                shown = box();
+                return !shown.isEmpty() || process->state() == QProcess::NotRunning;
+            },
+            kStartTimeoutMs);
+        if (shown.isEmpty()) {
+            ADD_FAILURE() << "no message box " << caption.toStdString();
+            return false;
+        }
+        // A key that comes before the box is ready to take it is lost: pressed again until it goes.
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            server_->Tool({ "windowactivate", "--sync", shown, "key", "Return" });
+            if (QTest::qWaitFor([&] { return box().isEmpty(); }, 2000))
+                return true;
+        }
+        ADD_FAILURE() << "the message box " << caption.toStdString() << " stayed";
+        return false;
+    }
+
     // Waits until the screen shows colour somewhere, and gives that screen and the centre of the
     // pixels of that colour.
     std::optional<QPoint> WaitForColour(QRgb colour, QImage* screen = nullptr) const
@@ -238,11 +340,14 @@ TEST_F(AutorunScreens, StartPageLinksOpenFilesAndClose)
     const QString window = WaitForWindow(launcher);
     ASSERT_FALSE(window.isEmpty());
     EXPECT_EQ(server_->Tool({ "getwindowname", window }), "Lorvane - Autorun");
+    EXPECT_EQ(WindowGeometry(window).size, QSize(400, 300));
+    // The window with its frame is centred on the 1024 x 768 screen, once the frame is there.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return OffCentre(window).manhattanLength() <= 1; }, 5000))
+        << "off centre by " << OffCentre(window).x() << ", " << OffCentre(window).y();
+    EXPECT_GT(OuterGeometry(window).size.height(), 300) << "no frame";
+    // The taskbar button stays.
+    EXPECT_FALSE(Property(window, "_NET_WM_STATE").contains("SKIP"));
     const Geometry geometry = WindowGeometry(window);
-    EXPECT_EQ(geometry.size, QSize(400, 300));
-    // Centred on the 1024 x 768 screen; the frame the window manager adds moves it a little.
-    EXPECT_NEAR(geometry.position.x() + 200, 512, 10);
-    EXPECT_NEAR(geometry.position.y() + 150, 384, 30);
 
     QImage screen;
     const std::optional<QPoint> readme = WaitForColour(qRgb(0, 0xc0, 0), &screen);
@@ -308,13 +413,24 @@ TEST_F(AutorunScreens, EveryFrameAndScriptNavigationIsTranslated)
 
 TEST_F(AutorunScreens, ErrorPageAndItsCloseLink)
 {
-    const LauncherCopy copy(
-        "autorun", "[autorun]\r\ntitle=Error\r\nhtml=index.htm\r\nwidth=500\r\nheight=300\r\n", kLinkPage);
+    const TrayOwner tray(environment_);
+    const LauncherCopy copy("autorun",
+        "[autorun]\r\ntitle=Error\r\nhtml=index.htm\r\nwidth=500\r\nheight=300\r\ntask=1\r\ncenter=true\r\n",
+        kLinkPage);
     QProcess* launcher = Launch(copy);
-    ASSERT_FALSE(WaitForWindow(launcher).isEmpty());
+    const QString window = WaitForWindow(launcher);
+    ASSERT_FALSE(window.isEmpty());
     QImage screen;
     const std::optional<QPoint> text = WaitForColour(qRgb(0x99, 0x99, 0x99), &screen);
     ASSERT_TRUE(text);
+    // The tray icon stands in for the taskbar button, and the window stays centred, also once the
+    // browser has drawn (the toolkit makes the window anew then).
+    const QString drawn
+        = server_->Tool({ "search", "--onlyvisible", "--pid", QString::number(launcher->processId()) })
+              .section('\n', 0, 0);
+    EXPECT_TRUE(Property(drawn, "_NET_WM_STATE").contains("_NET_WM_STATE_SKIP_TASKBAR"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return OffCentre(drawn).manhattanLength() <= 1; }, 5000))
+        << "off centre by " << OffCentre(drawn).x() << ", " << OffCentre(drawn).y();
     screen.save(ScreensFolder() + "/error-page.png");
     const std::optional<QPoint> close = WaitForColour(qRgb(0x00, 0x66, 0x99));
     ASSERT_TRUE(close);
@@ -329,10 +445,15 @@ TEST_F(AutorunScreens, BorderlessAndFullScreenWindows)
 {
     const QByteArray page = "<html><body style=\"margin:0;background:#3366cc\"></body></html>";
     const LauncherCopy borderless("autorun",
-        "title=Plain\nhtml=.\\html\\index.htm\nborder=2\nleft=100\ntop=50\nwidth=300\nheight=200\n", page);
+        "title=Plain\nhtml=.\\html\\index.htm\nborder=2\nleft=100\ntop=50\nwidth=300\nheight=200\ntask=2\n",
+        page);
     QProcess* plain = Launch(borderless);
     const QString window = WaitForWindow(plain);
     ASSERT_FALSE(window.isEmpty());
+    // No taskbar button: the panel's task list and the pager leave the window out.
+    const QString state = Property(window, "_NET_WM_STATE");
+    EXPECT_TRUE(state.contains("_NET_WM_STATE_SKIP_TASKBAR")) << state.toStdString();
+    EXPECT_TRUE(state.contains("_NET_WM_STATE_SKIP_PAGER")) << state.toStdString();
     const Geometry geometry = WindowGeometry(window);
     EXPECT_EQ(geometry.position, QPoint(100, 50));
     EXPECT_EQ(geometry.size, QSize(300, 200));
@@ -344,11 +465,13 @@ TEST_F(AutorunScreens, BorderlessAndFullScreenWindows)
     plain->kill();
     plain->waitForFinished();
 
-    const LauncherCopy full(
-        "autorun", "title=Full\nhtml=.\\html\\index.htm\nborder=3\ncenter=true\nleft=100\ntop=50\n", page);
+    const LauncherCopy full("autorun",
+        "title=Full\nhtml=.\\html\\index.htm\nborder=3\ncenter=true\nleft=100\ntop=50\ntask=1\n", page);
     QProcess* fullScreen = Launch(full);
     const QString fullWindow = WaitForWindow(fullScreen);
     ASSERT_FALSE(fullWindow.isEmpty());
+    // A tray icon with no notification area to show it: the taskbar button stays.
+    EXPECT_FALSE(Property(fullWindow, "_NET_WM_STATE").contains("SKIP"));
     const Geometry fullGeometry = WindowGeometry(fullWindow);
     EXPECT_EQ(fullGeometry.position, QPoint(0, 0));
     EXPECT_EQ(fullGeometry.size, QSize(1024, 768));
@@ -400,15 +523,11 @@ TEST_F(AutorunScreens, OneRunningCopyPerProgramFileName)
 
     // A second copy of the same file name from another folder ends and raises the first.
     server_->Tool({ "windowminimize", "--sync", window });
-    EXPECT_TRUE(Output("xprop", { "-id", window, "WM_STATE" }, environment_).contains("Iconic"));
+    EXPECT_TRUE(WaitForWindowState(window, "Iconic"));
     QProcess* second = Launch(elsewhere);
     ASSERT_TRUE(second->waitForFinished(kStartTimeoutMs));
     EXPECT_EQ(second->exitCode(), 0);
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
-            return Output("xprop", { "-id", window, "WM_STATE" }, environment_).contains("Normal");
-        },
-        10000));
+    EXPECT_TRUE(WaitForWindowState(window, "Normal"));
 
     // A copy under another file name runs beside it.
     QProcess* other = Launch(renamed);
@@ -416,6 +535,35 @@ TEST_F(AutorunScreens, OneRunningCopyPerProgramFileName)
     QTest::qWait(1500);
     EXPECT_EQ(other->state(), QProcess::Running);
     EXPECT_EQ(survivor->state(), QProcess::Running);
+}
+
+// Without a readable autorun.inf nothing is applied: the caption stays empty on the desktop too,
+// and the application title is still the one a later copy looks for.
+TEST_F(AutorunScreens, UnreadableSettingsFileLeavesNoCaptionAndTheFirstCopyIsRaised)
+{
+    const QByteArray page = "<html><body></body></html>";
+    LauncherCopy first("autorun", "", page);
+    LauncherCopy second("autorun", "", page);
+    QFile::remove(first.Path("autorun.inf"));
+    QFile::remove(second.Path("autorun.inf"));
+
+    QProcess* launcher = Launch(first);
+    ASSERT_TRUE(AnswerMessageBox(launcher, "Lorvane"));
+    const QString window = WaitForWindow(launcher);
+    ASSERT_FALSE(window.isEmpty());
+    QTest::qWait(1000);
+    EXPECT_EQ(Property(window, "_NET_WM_NAME"), "");
+    EXPECT_EQ(Property(window, "WM_NAME"), "");
+    EXPECT_FALSE(Output("xprop", { "-id", window, "_NET_WM_NAME" }, environment_).contains("not found"));
+
+    // The later copy also reports its unreadable file, then ends and raises the first.
+    server_->Tool({ "windowminimize", "--sync", window });
+    EXPECT_TRUE(WaitForWindowState(window, "Iconic"));
+    QProcess* later = Launch(second);
+    ASSERT_TRUE(AnswerMessageBox(later, "Lorvane"));
+    ASSERT_TRUE(later->waitForFinished(kStartTimeoutMs));
+    EXPECT_EQ(later->exitCode(), 0);
+    EXPECT_TRUE(WaitForWindowState(window, "Normal"));
 }
 
 } // namespace

@@ -250,7 +250,7 @@ TEST_F(AutorunWindow, TaskKeyControlsTrayAndTaskbarButton)
 {
     const struct {
         QByteArray inf;
-        bool trayArea, tray, noButton, toolWindow;
+        bool trayArea, tray, noButton, buttonHidden;
     } cases[] = {
         { "task=0", true, false, false, false },
         { "task=1", true, true, false, true },
@@ -266,7 +266,8 @@ TEST_F(AutorunWindow, TaskKeyControlsTrayAndTaskbarButton)
         const std::string label = c.inf.toStdString() + (c.trayArea ? ", tray area" : ", no tray area");
         EXPECT_EQ(form->TrayIcon()->isVisible(), c.tray) << label;
         EXPECT_EQ(form->HasNoTaskbarButton(), c.noButton) << label;
-        EXPECT_EQ(form->windowType() == Qt::Tool, c.toolWindow) << label;
+        EXPECT_EQ(form->TaskbarButtonHidden(), c.buttonHidden) << label;
+        EXPECT_EQ(form->windowType(), Qt::Window) << label; // keeps its frame and its buttons
         EXPECT_TRUE(form->isVisible()) << label;
     }
 }

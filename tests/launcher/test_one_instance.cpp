@@ -96,37 +96,41 @@ TEST_F(OneInstance, InformUserTexts)
     EXPECT_EQ(terminations, 1);
 }
 
-TEST_F(OneInstance, LaterCopyRaisesTheFirstOnlyWhenItsCaptionIsThePriorTitle)
+// Both copies start with the application title "Lorvane - Autorun"; the first one's caption and
+// application title are then what its autorun.inf made of them.
+TEST_F(OneInstance, LaterCopyRaisesTheFirstWhenItsCaptionOrApplicationTitleIsThePriorTitle)
 {
+    const struct {
+        QString caption, applicationTitle;
+        bool raise, raised;
+    } cases[] = {
+        { "Lorvane 2", "Lorvane 2", true, false }, { "Lorvane - Autorun", "Lorvane - Autorun", false, false },
+        { "Lorvane - Autorun", "Lorvane - Autorun", true, true },
+        { "", "Lorvane - Autorun", true, true }, // autorun.inf not applied
+    };
     QWidget first;
-    first.setWindowTitle("Lorvane 2");
     Load(first, "raising");
-    first.showMinimized();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return first.isMinimized(); }, 2000));
-
-    {
-        QWidget second;
-        Load(second, "raising"); // prior title "Lorvane - Autorun": not the first's caption
-    }
-    QTest::qWait(300);
-    EXPECT_TRUE(first.isMinimized());
-
-    {
-        QWidget quiet;
-        first.setWindowTitle("Lorvane - Autorun");
+    for (const auto& c : cases) {
+        const std::string label = c.caption.toStdString() + (c.raise ? ", raising" : ", not raising");
+        first.setWindowTitle(c.caption);
+        first.showMinimized();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return first.isMinimized(); }, 2000)) << label;
         SetApplicationTitle("Lorvane - Autorun");
-        Load(quiet, "raising", /*raise=*/false);
+        {
+            QWidget second;
+            Load(second, "raising", c.raise);
+        }
+        if (c.raise) {
+            EXPECT_TRUE(ApplicationTitle().isEmpty()) << label; // the later copy drops its own title
+        }
+        SetApplicationTitle(c.applicationTitle);
+        if (c.raised) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !first.isMinimized(); }, 5000)) << label;
+        } else {
+            QTest::qWait(300);
+            EXPECT_TRUE(first.isMinimized()) << label;
+        }
     }
-    QTest::qWait(300);
-    EXPECT_TRUE(first.isMinimized());
-
-    {
-        QWidget second;
-        SetApplicationTitle("Lorvane - Autorun");
-        Load(second, "raising");
-    }
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !first.isMinimized(); }, 5000));
-    EXPECT_TRUE(ApplicationTitle().isEmpty()); // the later copy drops its own title first
 }
 
 TEST_F(OneInstance, ServerFailureIsReportedWithItsContext)

@@ -385,6 +385,37 @@ TEST_F(RecorderSimTest, DelaysOneFrameAndAddsBytesInAndAfterMessages)
     EXPECT_TRUE(IsAcknowledgement(ack, kClockAckWord));
 }
 
+// The first answer of a frame is cut, doubled or late; the next request of that frame gets the
+// frame whole, once and at once.
+TEST_F(RecorderSimTest, FaultsOfAFramesFirstAnswerLeaveItsNextAnswerWhole)
+{
+    StartPty(TwoRecordings(2));
+    const Bytes whole = sim.DataFrame(1);
+    Faults faults;
+    faults.cutFrames[0] = 50;
+    faults.doubledFrames = { 1 };
+    faults.firstAnswerDelays[2] = 400ms;
+    sim.SetFaults(faults);
+
+    ASSERT_TRUE(link.Send(BuildRequestFrameCommand(0, 2, true)));
+    EXPECT_EQ(link.Receive(whole.size(), 300ms).size(), 50u);
+    EXPECT_EQ(Ask(BuildRequestFrameCommand(0, 2, true)), sim.DataFrame(0));
+
+    ASSERT_TRUE(link.Send(BuildRequestFrameCommand(1, 2, true)));
+    Bytes twice = whole;
+    twice.insert(twice.end(), whole.begin(), whole.end());
+    EXPECT_EQ(link.Receive(twice.size() + 1, 300ms), twice);
+    EXPECT_EQ(Ask(BuildRequestFrameCommand(1, 2, true)), whole);
+
+    for (const auto least : { 400ms, 0ms }) {
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(Ask(BuildRequestFrameCommand(2, 2, true)), sim.DataFrame(2));
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_GE(took, least);
+        EXPECT_LT(took, least + 300ms);
+    }
+}
+
 TEST_F(RecorderSimTest, PacesOutputAtTheAnnouncedRate)
 {
     RecorderConfig config = TwoRecordings(2);

@@ -65,7 +65,8 @@ TEST(SimOptions, FaultKnobs)
         { "--silent", "status:0:3", "--silent", "info:2", "--silent-frame", "4:1:2", "--delay", "0xFD:150",
             "--delay-frame", "9:700", "--split", "frame:3:5", "--split", "status:2", "--stray-byte", "1",
             "--stray-byte", "6", "--status-byte", "info:0x01", "--length", "info:28", "--after-reply",
-            "status:500", "--extra-data", "4", "--end-word-on", "2", "--end-frame-after", "3", "--pace" });
+            "status:500", "--extra-data", "4", "--end-word-on", "2", "--end-frame-after", "3", "--pace",
+            "--late-frame", "2:700", "--cut-frame", "1:50", "--double-frame", "3", "--double-frame", "5" });
     ASSERT_TRUE(options);
     const Faults& f = options->faults;
     ASSERT_EQ(f.silences.size(), 3u);
@@ -86,6 +87,9 @@ TEST(SimOptions, FaultKnobs)
     EXPECT_EQ(f.endWordOnFrame, 2);
     EXPECT_EQ(f.endFrameAfterFrame, 3);
     EXPECT_TRUE(f.paceAtAnnouncedRate);
+    EXPECT_EQ(f.firstAnswerDelays.at(2), 700ms);
+    EXPECT_EQ(f.cutFrames.at(1), 50u);
+    EXPECT_EQ(f.doubledFrames, (std::set<int> { 3, 5 }));
 }
 
 TEST(SimOptions, HelpNeedsNoRecordingsAndNamesEveryOption)
@@ -94,9 +98,9 @@ TEST(SimOptions, HelpNeedsNoRecordingsAndNamesEveryOption)
     ASSERT_TRUE(options);
     EXPECT_TRUE(options->help);
     const std::string usage = SimUsage();
-    for (const char* option :
-        { "--type", "--baud", "--ids", "--seconds", "--count-a", "--socket", "--link", "--dev-dir",
-            "--silent", "--delay", "--split", "--stray-byte", "--status-byte", "--length", "--pace" })
+    for (const char* option : { "--type", "--baud", "--ids", "--seconds", "--count-a", "--socket", "--link",
+             "--dev-dir", "--silent", "--delay", "--split", "--stray-byte", "--status-byte", "--length",
+             "--pace", "--late-frame", "--cut-frame", "--double-frame" })
         EXPECT_NE(usage.find(option), std::string::npos) << option;
 }
 
@@ -111,7 +115,8 @@ TEST(SimOptions, BadInputIsRefusedWithAReason)
         { "--count-a", "65536" }, { "--link", "usb" }, { "--silent", "nosuch:0" }, { "--silent", "status" },
         { "--silent", "status:0:0" }, { "--delay", "info" }, { "--delay", "info:-5" },
         { "--split", "frame:0" }, { "--status-byte", "info:256" }, { "--length", "info:65536" },
-        { "--stray-byte", "x" }, { "--socket", "" },
+        { "--stray-byte", "x" }, { "--socket", "" }, { "--cut-frame", "1:4201" }, { "--double-frame", "x" },
+        { "--late-frame", "2" },
         { "--ids", "127", "--seconds", "518400" }, // more frames than count A can announce
     };
     for (const auto& args : refused) {

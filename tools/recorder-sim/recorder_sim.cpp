@@ -11,6 +11,7 @@
 #include <poll.h>
 #include <stdlib.h>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -360,6 +361,14 @@ std::vector<std::uint8_t> RecorderSim::DataFrameLocked(int frameNumber) const
     return protocol::BuildReply(0, word, data);
 }
 
+std::size_t RecorderSim::UnreadByProgram() const
+{
+    int queued = 0;
+    if (!m_onPty || m_slaveFd < 0 || ioctl(m_slaveFd, FIONREAD, &queued) != 0)
+        return 0;
+    return static_cast<std::size_t>(std::max(queued, 0));
+}
+
 std::vector<LogEntry> RecorderSim::Log() const
 {
     std::lock_guard lock(m_mutex);
@@ -527,8 +536,10 @@ std::optional<std::vector<std::uint8_t>> RecorderSim::AnswerTo(const Command& co
     }
     if (IsSilenced(kind, frameNumber))
         return std::nullopt;
-    if (kind == protocol::CmdRequestFrame)
+    if (kind == protocol::CmdRequestFrame) {
         ApplyFrameFaults(frameNumber, reply);
+        ApplyFirstAnswerFaults(frameNumber, reply);
+    }
     ApplyReplyFaults(kind, reply);
     if (const auto after = m_faults.bytesAfterReply.find(kind); after != m_faults.bytesAfterReply.end())
         reply.insert(reply.end(), static_cast<std::size_t>(std::max(after->second, 0)), kFillByte);
@@ -539,6 +550,9 @@ std::optional<std::vector<std::uint8_t>> RecorderSim::AnswerTo(const Command& co
 
 Milliseconds RecorderSim::DelayOf(std::uint8_t command, int frameNumber) const
 {
+    if (const auto first = m_faults.firstAnswerDelays.find(frameNumber);
+        first != m_faults.firstAnswerDelays.end() && EarlierRequestsOf(frameNumber) == 0)
+        return first->second;
     if (const auto frame = m_faults.frameDelays.find(frameNumber); frame != m_faults.frameDelays.end())
         return frame->second;
     const auto delay = m_faults.delays.find(command);
@@ -562,6 +576,24 @@ void RecorderSim::ApplyFrameFaults(int frameNumber, std::vector<std::uint8_t>& f
         const auto end = protocol::BuildReply(0, protocol::kEndWordLast, {});
         frame.insert(frame.end(), end.begin(), end.end());
     }
+}
+
+int RecorderSim::EarlierRequestsOf(int frameNumber) const
+{
+    const auto requests = m_requestsByFrame.find(frameNumber);
+    return requests != m_requestsByFrame.end() ? requests->second - 1 : 0;
+}
+
+void RecorderSim::ApplyFirstAnswerFaults(int frameNumber, std::vector<std::uint8_t>& frame) const
+{
+    if (EarlierRequestsOf(frameNumber) != 0)
+        return;
+    if (m_faults.doubledFrames.count(frameNumber)) {
+        const std::vector<std::uint8_t> copy = frame;
+        frame.insert(frame.end(), copy.begin(), copy.end());
+    }
+    if (const auto cut = m_faults.cutFrames.find(frameNumber); cut != m_faults.cutFrames.end())
+        frame.resize(std::min(frame.size(), cut->second));
 }
 
 bool RecorderSim::IsSilenced(std::uint8_t command, int frameNumber)

@@ -80,6 +80,11 @@ struct Faults {
     std::vector<SilenceRule> silences;
     std::map<std::uint8_t, Milliseconds> delays; // per command byte
     std::map<int, Milliseconds> frameDelays; // per frame number, in place of the command's delay
+    // Per frame number: only the first answer of that frame is this late, in place of the others.
+    std::map<int, Milliseconds> firstAnswerDelays;
+    // Per frame number: the first answer of that frame stops after this many bytes.
+    std::map<int, std::size_t> cutFrames;
+    std::set<int> doubledFrames; // frame numbers whose first answer carries the frame twice
     std::map<std::uint8_t, SplitRule> splits; // per command byte: several writes with gaps
     std::set<int> strayByteBeforeFrame; // frame numbers preceded by one stray 0x00 byte
     std::map<std::uint8_t, std::uint8_t> statusBytes; // per command byte: the status byte sent
@@ -143,6 +148,9 @@ public:
     // The data frame the recorder sends for a frame request, without faults.
     std::vector<std::uint8_t> DataFrame(int frameNumber) const;
 
+    // Bytes sent to the program on the pseudo-terminal that it has not read yet; 0 on a socket.
+    std::size_t UnreadByProgram() const;
+
     std::vector<LogEntry> Log() const;
     int CountOf(std::uint8_t command) const;
     void ClearLog();
@@ -167,6 +175,9 @@ private:
     void HandleCommand(const protocol::Command& command, std::uint32_t lineSpeed);
     std::optional<std::vector<std::uint8_t>> AnswerTo(const protocol::Command& command, int frameNumber);
     bool IsSilenced(std::uint8_t command, int frameNumber);
+    // How many requests of this frame came before the latest one (0 for its first request).
+    int EarlierRequestsOf(int frameNumber) const;
+    void ApplyFirstAnswerFaults(int frameNumber, std::vector<std::uint8_t>& frame) const;
     std::vector<std::uint8_t> DataFrameLocked(int frameNumber) const;
     int FrameCountLocked() const;
     void ApplyReplyFaults(std::uint8_t command, std::vector<std::uint8_t>& reply) const;

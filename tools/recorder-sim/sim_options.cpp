@@ -248,6 +248,16 @@ const std::map<std::string, Option>& Options()
                 } } },
         { "--delay", PairOption(&Faults::delays, command, 0, kMaxDelayMs) },
         { "--delay-frame", PairOption(&Faults::frameDelays, frame, 0, kMaxDelayMs) },
+        { "--late-frame", PairOption(&Faults::firstAnswerDelays, frame, 0, kMaxDelayMs) },
+        { "--cut-frame", PairOption(&Faults::cutFrames, frame, 0, 4200) },
+        { "--double-frame",
+            { true,
+                [frame](SimOptions& o, Value v) {
+                    const auto number = frame(v);
+                    if (number)
+                        o.faults.doubledFrames.insert(*number);
+                    return number.has_value();
+                } } },
         { "--split",
             { true,
                 [command](SimOptions& o, Value v) {
@@ -378,6 +388,9 @@ answers and frame requests are counted from 0; options may be repeated):
   --silent-frame FRAME:FIRST[:COUNT] likewise, counting only the requests of one frame
   --delay CMD:MS                    answer CMD MS milliseconds late
   --delay-frame FRAME:MS            answer the requests of one frame MS milliseconds late
+  --late-frame FRAME:MS             answer only the first request of one frame MS milliseconds late
+  --cut-frame FRAME:BYTES           stop the first answer of one frame after BYTES bytes
+  --double-frame FRAME              send that data frame twice in its first answer
   --split CMD:PIECES[:GAP_MS]       send each answer to CMD in PIECES writes, GAP_MS apart (20)
   --stray-byte FRAME                send one 0x00 byte before that data frame
   --status-byte CMD:VALUE           send VALUE as the status byte of answers to CMD
