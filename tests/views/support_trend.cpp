@@ -1,7 +1,6 @@
 #include "support_trend.h"
 
 #include "app/messages.h"
-#include "app/tandrel_app.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -37,7 +36,7 @@ bool PageInfoSpy::eventFilter(QObject* watched, QEvent* event)
 TrendHarness::TrendHarness(int width, int height)
     : m_spy(&m_frame)
 {
-    theApp.m_pMainWnd = &m_frame;
+    m_frame.MakeCurrent();
     g_nCurPage = 0;
     m_parent.setFixedSize(width, height);
     m_view = new CTZ418TrendView(&m_parent);
@@ -49,7 +48,7 @@ TrendHarness::TrendHarness(int width, int height)
 
 TrendHarness::~TrendHarness()
 {
-    theApp.m_pMainWnd = nullptr;
+    TestFrame::Release();
     g_nSampleCount = 0;
     g_nCurPage = 0;
 }

@@ -2,8 +2,8 @@
 // UM_PAGE_INFO messages it posts to the main window.
 #pragma once
 
-#include "app/main_frame.h"
 #include "app/records.h"
+#include "support_frame.h"
 #include "support_recording.h"
 #include "views/trend_view.h"
 
@@ -44,7 +44,7 @@ public:
     std::vector<std::pair<long long, long long>> PageInfos();
 
 private:
-    CMainFrame m_frame;
+    TestFrame m_frame;
     PageInfoSpy m_spy;
     QWidget m_parent;
     CTZ418TrendView* m_view = nullptr;

@@ -1,10 +1,10 @@
-// The analysis tests of the pages and the setup dialog: a main frame that keeps the results.
+// The analysis tests of the pages: a frame that keeps the results the page shows.
 #pragma once
 
-#include "app/main_frame.h"
+#include "support_frame.h"
 #include "test_analysis_fixture.h"
 
 class AnalysisFrameTest : public AnalysisSettingsTest {
 protected:
-    CMainFrame frame;
+    TestFrame frame;
 };

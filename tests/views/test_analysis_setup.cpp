@@ -2,7 +2,8 @@
 // when a field is left, the arrows' clamping, the pair checks at OK and the six writes.
 #include "../app/test_dialog_driver.h"
 #include "app/edit_ex.h"
-#include "test_analysis_frame_fixture.h"
+#include "app/main_frame.h"
+#include "test_analysis_fixture.h"
 #include "views/analysis_setup.h"
 
 #include <QToolButton>
@@ -53,7 +54,7 @@ void TypeInto(CEditEx* edit, const QString& text)
 // Values other than the defaults, so that a refused field visibly returns to what is stored.
 const std::vector<int> kStored = { 97, 85, 140, 50, 3, 8 };
 
-class AnalysisSetupTest : public AnalysisFrameTest {
+class AnalysisSetupTest : public AnalysisSettingsTest {
 protected:
     void StoreAll(const std::vector<int>& values)
     {
@@ -70,6 +71,7 @@ protected:
     }
 
     MessageRecorder messages;
+    CMainFrame frame; // Analysis Setup is the frame's command
 };
 
 TEST_F(AnalysisSetupTest, OpensWithTheStoredValuesOrTheDefaults)

@@ -1,11 +1,10 @@
-// A table view of a fixed client size in its own parent widget, shown by a main frame in a given
+// A table view of a fixed client size in its own parent widget, shown by a frame in a given
 // display mode, and the helpers that compare text cells of its pages.
 #pragma once
 
-#include "app/main_frame.h"
 #include "app/messages.h"
 #include "app/records.h"
-#include "app/tandrel_app.h"
+#include "support_frame.h"
 #include "support_trend.h"
 #include "views/table_view.h"
 
@@ -20,12 +19,12 @@ class TableHarness {
 public:
     // frame: the main window whose mode and analysis results the view reads; none gives one of
     // the harness's own.
-    TableHarness(int width, int height, int mode, CMainFrame* frame = nullptr)
-        : m_ownFrame(frame ? nullptr : std::make_unique<CMainFrame>())
+    TableHarness(int width, int height, int mode, TestFrame* frame = nullptr)
+        : m_ownFrame(frame ? nullptr : std::make_unique<TestFrame>())
         , m_frame(frame ? frame : m_ownFrame.get())
         , m_spy(m_frame)
     {
-        theApp.m_pMainWnd = m_frame;
+        m_frame->MakeCurrent();
         m_frame->m_nDisplayMode = mode;
         g_nCurPage = 0;
         m_parent.setFixedSize(width, height);
@@ -37,13 +36,13 @@ public:
     }
     ~TableHarness()
     {
-        theApp.m_pMainWnd = nullptr;
+        TestFrame::Release();
         g_nSampleCount = 0;
         g_nCurPage = 0;
     }
 
     CTZ418TableView& View() { return *m_view; }
-    CMainFrame& Frame() { return *m_frame; }
+    TestFrame& Frame() { return *m_frame; }
     // Paints the view as the screen does and returns its pixels.
     QImage Paint() { return m_view->grab().toImage().convertToFormat(QImage::Format_RGB32); }
     void PressKey(int key) { QTest::keyClick(m_view, static_cast<Qt::Key>(key)); }
@@ -58,8 +57,8 @@ public:
     std::vector<std::pair<long long, long long>> PageInfos() { return m_spy.Take(); }
 
 private:
-    std::unique_ptr<CMainFrame> m_ownFrame;
-    CMainFrame* m_frame;
+    std::unique_ptr<TestFrame> m_ownFrame;
+    TestFrame* m_frame;
     PageInfoSpy m_spy;
     QWidget m_parent;
     CTZ418TableView* m_view = nullptr;

@@ -2,7 +2,6 @@
 // page 0 with a roll step of 1, and every new document starts afresh.
 #include "app/document.h"
 #include "app/messages.h"
-#include "app/tandrel_app.h"
 #include "support_trend.h"
 #include "views/views.h"
 
@@ -12,9 +11,9 @@
 TEST(TrendDocument, OpensTheTrendViewOnPageZeroWithRollStepOne)
 {
     LoadConstantRecording(3 * 900, 95, 70);
-    CMainFrame frame;
+    TestFrame frame;
     PageInfoSpy spy(&frame);
-    theApp.m_pMainWnd = &frame;
+    frame.MakeCurrent();
     QMdiArea area;
     area.resize(1040, 760);
     area.show();
@@ -42,7 +41,7 @@ TEST(TrendDocument, OpensTheTrendViewOnPageZeroWithRollStepOne)
         trendTemplate.CloseAllDocuments();
         spy.Take();
     }
-    theApp.m_pMainWnd = nullptr;
+    TestFrame::Release();
     g_nSampleCount = 0;
     g_nCurPage = 0;
 }
