@@ -266,10 +266,7 @@ QByteArray SavedRecordingFile::EncodeArchiveString(const QString& text)
 
 QString SavedRecordingFile::FileTitle(const QString& title)
 {
-    if (title.size() <= kMaxTitleUnits)
-        return title;
-    const bool splitsPair = title.at(kMaxTitleUnits - 1).isHighSurrogate();
-    return title.left(splitsPair ? kMaxTitleUnits - 1 : kMaxTitleUnits);
+    return LeftWholeUnits(title, kMaxTitleUnits);
 }
 
 QByteArray SavedRecordingFile::Encode(
