@@ -194,6 +194,12 @@ TEST_F(RecordingCommandsTest, RejectedFileLeavesRecordingAndViewAsTheyWere)
     const QByteArray badSample = SavedRecordingFile::Encode(bad[0].id, bad.data(), 2, QStringLiteral("Bad"));
     const QByteArray longTitle = SavedRecordingFile::Encode(bad[0].id, bad.data(), 1, QString()).left(16)
         + QByteArray::fromHex("c8") + "abc";
+    // Every sample of the largest file is judged: one past the first three days or the last one.
+    const auto largestWithBadSample = [](std::size_t at) {
+        std::vector<SampleRecord> samples = MakeRecording(9, kMaxSamples);
+        samples[at].pulseRate = 29;
+        return SavedRecordingFile::Encode(9, samples.data(), kMaxSamples, QString());
+    };
     struct Case {
         const char* what;
         QByteArray file;
@@ -204,6 +210,10 @@ TEST_F(RecordingCommandsTest, RejectedFileLeavesRecordingAndViewAsTheyWere)
         { "truncated", badSample.left(20), QStringLiteral("can't open the file") },
         { "empty", QByteArray(), QStringLiteral("can't open the file") },
         { "title beyond the end", longTitle, QString::fromLatin1(kUnexpectedEndOfFileText) },
+        { "largest, bad sample 259,201", largestWithBadSample(259200),
+            QStringLiteral("can't open the file") },
+        { "largest, bad last sample", largestWithBadSample(kMaxSamples - 1),
+            QStringLiteral("can't open the file") },
     };
     for (const Case& c : cases) {
         s_messages->texts.clear();
@@ -213,6 +223,9 @@ TEST_F(RecordingCommandsTest, RejectedFileLeavesRecordingAndViewAsTheyWere)
         EXPECT_EQ(Messages(), QStringList { c.message }) << c.what;
         EXPECT_EQ(g_nSampleCount, 4) << c.what;
         EXPECT_TRUE(std::equal(shown.begin(), shown.end(), g_Samples)) << c.what;
+        EXPECT_TRUE(std::all_of(g_Samples + shown.size(), g_Samples + kMaxSamples,
+            [](const SampleRecord& sample) { return sample == SampleRecord {}; }))
+            << c.what;
         EXPECT_EQ(g_CurPatient.id, 3) << c.what;
         EXPECT_EQ(g_strReportTitle, QStringLiteral("ReportTitle")) << c.what;
         EXPECT_EQ(DocumentCount(theApp.GetFirstDocTemplate()), 1u) << c.what;
