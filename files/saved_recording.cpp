@@ -203,10 +203,78 @@ bool BlockPlausible(const std::uint8_t* block)
     return daysFit;
 }
 
+#if defined(__x86_64__)
+// Thirty-two records take eleven 32-byte vectors where the processor has them.
+using WideByteVector = std::uint8_t __attribute__((vector_size(32)));
+using WideMaskVector = std::int8_t __attribute__((vector_size(32)));
+constexpr std::size_t kWideBlockRecords = 2 * kBlockRecords;
+
+struct WideBlockBounds {
+    WideByteVector lowest[kBlockVectors];
+    WideByteVector span[kBlockVectors];
+};
+
+// The bounds of every month (days up to 28), twice over.
+WideBlockBounds MakeWideBlockBounds()
+{
+    const BlockBounds bounds = MakeBlockBounds(kDaysInEveryMonth);
+    constexpr std::size_t kBlockBytes = sizeof bounds.lowest;
+    WideBlockBounds wide {};
+    for (std::size_t half = 0; half < 2; ++half) {
+        std::memcpy(
+            reinterpret_cast<unsigned char*>(wide.lowest) + half * kBlockBytes, bounds.lowest, kBlockBytes);
+        std::memcpy(
+            reinterpret_cast<unsigned char*>(wide.span) + half * kBlockBytes, bounds.span, kBlockBytes);
+    }
+    return wide;
+}
+
+__attribute__((target("avx2"))) bool WideBlockWithinEveryMonth(
+    const std::uint8_t* block, const WideBlockBounds& bounds)
+{
+    WideMaskVector inside = ~WideMaskVector {};
+    for (std::size_t k = 0; k < kBlockVectors; ++k) {
+        WideByteVector bytes;
+        std::memcpy(&bytes, block + sizeof bytes * k, sizeof bytes);
+        inside &= (bytes - bounds.lowest[k]) <= bounds.span[k];
+    }
+    std::uint64_t quarters[4];
+    std::memcpy(quarters, &inside, sizeof quarters);
+    return (quarters[0] & quarters[1] & quarters[2] & quarters[3]) == ~std::uint64_t { 0 };
+}
+
+// How many records from the start passed in wide blocks, or nothing when one of them is
+// implausible. A wide block outside the bounds of every month has its halves judged as any block.
+std::optional<std::size_t> WideBlocksPlausible(const std::uint8_t* records, std::size_t count)
+{
+    static const bool wide = __builtin_cpu_supports("avx2");
+    if (!wide)
+        return 0;
+    static const WideBlockBounds bounds = MakeWideBlockBounds();
+    constexpr std::size_t kHalf = kBlockRecords * SavedRecordingFile::kSampleSize;
+    std::size_t done = 0;
+    for (; done + kWideBlockRecords <= count; done += kWideBlockRecords) {
+        const std::uint8_t* block = records + done * SavedRecordingFile::kSampleSize;
+        if (!WideBlockWithinEveryMonth(block, bounds)
+            && !(BlockPlausible(block) && BlockPlausible(block + kHalf)))
+            return std::nullopt;
+    }
+    return done;
+}
+#else
+std::optional<std::size_t> WideBlocksPlausible(const std::uint8_t*, std::size_t)
+{
+    return 0;
+}
+#endif
+
 bool AllRecordsPlausible(std::span<const std::uint8_t> records)
 {
     const std::size_t count = records.size() / SavedRecordingFile::kSampleSize;
-    std::size_t done = 0;
+    const std::optional<std::size_t> wideDone = WideBlocksPlausible(records.data(), count);
+    if (!wideDone)
+        return false;
+    std::size_t done = *wideDone;
     for (; done + kBlockRecords <= count; done += kBlockRecords) {
         if (!BlockPlausible(records.data() + done * SavedRecordingFile::kSampleSize))
             return false;

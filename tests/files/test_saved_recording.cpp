@@ -168,9 +168,9 @@ TEST(SavedRecordingFile, EverySampleIsJudgedWhereverItStands)
             Result::Accepted },
         { "31 December", [](SampleRecord& s) { s.month = 12, s.day = 31; }, Result::Accepted },
     };
-    constexpr int kCount = 100; // six runs of sixteen and four more
+    constexpr int kCount = 116; // three runs of 32 (or six of 16), one of 16 and four more
     for (const Case& c : cases) {
-        for (const int at : { 0, 17, 31, 63, 95, 96, kCount - 1 }) {
+        for (const int at : { 0, 17, 31, 63, 95, 96, 111, 112, kCount - 1 }) {
             std::vector<SampleRecord> samples = MakeRecording(3, kCount);
             c.change(samples[static_cast<std::size_t>(at)]);
             const QByteArray file = Encode(samples, QString());
