@@ -42,5 +42,6 @@ bool SpreadsheetExport(CMainFrame& frame, const QString& path);
 int SavedRecordingNumber();
 
 // The closing step of Save Data: the patient record of the current recording is stored under
-// SavedRecordingNumber(), when that lies in 1 to 128, and its infoStored flag set.
+// SavedRecordingNumber(), when that lies in 1 to 128, and its infoStored flag set only when the write
+// succeeded; a failed write is reported.
 void StoreRecordingPatient();
