@@ -42,16 +42,6 @@ namespace {
 using TextRule = CPatientInfo::TextRule;
 using NumberRule = CPatientInfo::NumberRule;
 
-const char* const kNotStoredText = "The patient information could not be stored in %1: %2.";
-const char* const kNotDeletedText = "The patient information could not be deleted from %1: %2.";
-
-// The store's file and the reason of the write that failed just now.
-void ReportStoreFailure(const char* text, QWidget* parent = nullptr)
-{
-    TandrelMessageBox(QString::fromLatin1(text).arg(SettingsStoreFile(), SettingsStoreFailure()),
-        QMessageBox::Ok, QMessageBox::Warning, parent);
-}
-
 // The limits keep every text inside its record field (30, 40, 50, 50 and 90 units).
 constexpr TextRule kNameRule { &CPatientInfo::m_editName, &CPatientInfo::m_strName, 30, IDS_TEXT_MAX_30 };
 constexpr TextRule kPhysicianRule { &CPatientInfo::m_editPhysician, &CPatientInfo::m_strPhysician, 30,
@@ -145,7 +135,7 @@ bool StoreDialogRecord(const CPatientInfo& dialog)
     if (WritePatientRecord(index, g_CurPatient))
         g_IdState[static_cast<std::size_t>(index)].infoStored = 1;
     else
-        ReportStoreFailure(kNotStoredText);
+        ReportPatientStoreFailure(kPatientNotStoredText);
     return true;
 }
 
@@ -456,7 +446,7 @@ void CPatientInfo::OnDeleteInfo()
         return;
     }
     if (!WritePatientRecord(g_CurPatient.id - 1, g_CurPatient))
-        ReportStoreFailure(kNotDeletedText, this);
+        ReportPatientStoreFailure(kPatientNotDeletedText, this);
     m_nAge = 0;
     m_nHeight = 0;
     m_nWeight = 0;

@@ -1,5 +1,7 @@
 #include "app/patient_store.h"
 
+#include "app/message_box.h"
+#include "app/settings_store.h"
 #include "platform/registry.h"
 
 #include <bit>
@@ -52,4 +54,10 @@ bool TakeStoredPatientRecord(int index)
     g_CurPatient = PatientRecord {};
     g_CurPatient.id = index + 1;
     return false;
+}
+
+void ReportPatientStoreFailure(const char* text, QWidget* parent)
+{
+    TandrelMessageBox(QString::fromLatin1(text).arg(SettingsStoreFile(), SettingsStoreFailure()),
+        QMessageBox::Ok, QMessageBox::Warning, parent);
 }

@@ -5,6 +5,8 @@
 
 #include "app/records.h"
 
+class QWidget;
+
 // Reads the value of index into record: 1 read, 0 failed (record untouched). A stored value shorter
 // than a record fills its own length and zeros the rest; a longer one fails.
 int ReadPatientRecord(int index, PatientRecord& record);
@@ -16,3 +18,12 @@ int WritePatientRecord(int index, const PatientRecord& record);
 // when none can be read, the empty record carrying the ID index + 1: never what it held before.
 // Returns whether a stored record was read.
 bool TakeStoredPatientRecord(int index);
+
+// What a failed write of a patient record says: %1 is the store's file, %2 the reason.
+inline constexpr const char* kPatientNotStoredText = "The patient information could not be stored in %1: %2.";
+inline constexpr const char* kPatientNotDeletedText
+    = "The patient information could not be deleted from %1: %2.";
+
+// Shows text (one of the two above) with the store's file and the reason of the write that failed
+// just now.
+void ReportPatientStoreFailure(const char* text, QWidget* parent = nullptr);

@@ -15,6 +15,16 @@ std::array<std::vector<SampleRecord>, kIdCount> g_pIdSamples;
 std::array<int, kIdCount> g_nIdSampleCount {};
 std::array<IdStateEntry, kIdCount> g_IdState {};
 
+QString LeftWholeUnits(const QString& text, qsizetype maxUnits)
+{
+    if (text.size() <= maxUnits)
+        return text;
+    if (maxUnits <= 0)
+        return QString();
+    const bool splitsPair = text.at(maxUnits - 1).isHighSurrogate();
+    return text.left(splitsPair ? maxUnits - 1 : maxUnits);
+}
+
 bool AppendIdSample(int index, const SampleRecord& sample)
 {
     if (index < 0 || index >= kIdCount || g_nIdSampleCount[index] >= kMaxSamples)

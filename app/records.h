@@ -69,6 +69,10 @@ template <std::size_t N> void SetFieldText(char16_t (&field)[N], const QString& 
         field[i] = i < length ? static_cast<char16_t>(text.at(static_cast<qsizetype>(i)).unicode()) : 0;
 }
 
+// The first maxUnits UTF-16 units of text, or one fewer where the cut would leave the first half of
+// a surrogate pair at the end: a cut text never ends in half a character.
+QString LeftWholeUnits(const QString& text, qsizetype maxUnits);
+
 inline constexpr int kMaxSamples = 518400; // six days at one sample per second
 inline constexpr int kIdCount = 128;
 

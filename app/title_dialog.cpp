@@ -61,7 +61,7 @@ bool CModifyTitle::CutTooLongTitle()
         const QScopedValueRollback checking(m_bChecking, true);
         TandrelMessageBox(LoadStringRes(IDS_TITLE_TOO_LONG));
     }
-    m_strTitle = text.left(kMaxTitleLength);
+    m_strTitle = LeftWholeUnits(text, kMaxTitleLength);
     m_editTitle->setText(m_strTitle);
     m_editTitle->selectAll();
     m_editTitle->setFocus(Qt::OtherFocusReason);

@@ -59,5 +59,6 @@ void SaveData(QWidget* parent, CProgress*& progressDialog);
 void WriteEventReport(QWidget* parent, const EventNode* spo2Events, const EventNode* pulseEvents);
 
 // The closing step of Save Data: the patient record of the current recording is stored under
-// SavedRecordingNumber(), when that lies in 1 to 128, and its infoStored flag set.
+// SavedRecordingNumber(), when that lies in 1 to 128, and its infoStored flag set only when the write
+// succeeded; a failed write is reported.
 void StoreRecordingPatient();

@@ -72,8 +72,10 @@ void StoreRecordingPatient()
     const int id = SavedRecordingNumber();
     if (!IsStoredRecordingId(id))
         return;
-    WritePatientRecord(id - 1, g_CurPatient);
-    g_IdState[static_cast<std::size_t>(id - 1)].infoStored = 1;
+    if (WritePatientRecord(id - 1, g_CurPatient))
+        g_IdState[static_cast<std::size_t>(id - 1)].infoStored = 1;
+    else
+        ReportPatientStoreFailure(kPatientNotStoredText);
 }
 
 void SaveData(QWidget* parent, CProgress*& progressDialog)

@@ -7,6 +7,10 @@
 #include <cstring>
 #include <optional>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 constexpr std::uint8_t kLongLength8 = 0xFF;
@@ -111,59 +115,67 @@ constexpr bool IsLeapYear(int year)
     return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
 }
 
-// year counts from 2000, as stored.
-constexpr bool IsRealDateAndTime(std::uint8_t year, std::uint8_t month, std::uint8_t day, std::uint8_t hour,
-    std::uint8_t minute, std::uint8_t second)
+// year counts from 2000, as stored; month lies in 1 to 12.
+constexpr bool DayFitsMonth(std::uint8_t year, std::uint8_t month, std::uint8_t day)
 {
     constexpr std::uint8_t kMonthDays[] = { 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31 };
-    if (month < 1 || month > 12 || day < 1 || hour > 23 || minute > 59 || second > 59)
-        return false;
     const int monthDays = month == 2 && IsLeapYear(2000 + year) ? 29 : kMonthDays[month - 1];
     return day <= monthDays;
 }
 
+// year counts from 2000, as stored.
+constexpr bool IsRealDateAndTime(std::uint8_t year, std::uint8_t month, std::uint8_t day, std::uint8_t hour,
+    std::uint8_t minute, std::uint8_t second)
+{
+    if (month < 1 || month > 12 || day < 1 || hour > 23 || minute > 59 || second > 59)
+        return false;
+    return DayFitsMonth(year, month, day);
+}
+
 // The plausibility of many records at once. Sixteen records take eleven 16-byte vectors, and each
-// byte of them is held against the bounds of its field: the days against 28, so that a block with a
-// later day of the month, or with any byte out of bounds, is judged record by record.
+// byte of them is held against the range of its field in one subtraction and one comparison: with
+// the days limited to 28 first, so that only a block holding a later day of the month needs a
+// second look, against 31, and then the length of each record's month.
 using ByteVector = std::uint8_t __attribute__((vector_size(16)));
 using MaskVector = std::int8_t __attribute__((vector_size(16)));
 constexpr std::size_t kBlockRecords = 16;
 constexpr std::size_t kBlockVectors = kBlockRecords * SavedRecordingFile::kSampleSize / 16;
+constexpr std::size_t kDayOffset = 3;
+constexpr std::uint8_t kDaysInEveryMonth = 28;
 
 struct BlockBounds {
     ByteVector lowest[kBlockVectors];
-    ByteVector highest[kBlockVectors];
+    ByteVector span[kBlockVectors]; // highest - lowest
 };
 
-BlockBounds MakeBlockBounds()
+BlockBounds MakeBlockBounds(std::uint8_t highestDay)
 {
     //                                     id year month day hour min sec spo2 pulse extra
     constexpr std::uint8_t kLowest[] = { 0, 0, 1, 1, 0, 0, 0, 0, 30, 0, 0 };
-    constexpr std::uint8_t kHighest[]
-        = { SavedRecordingFile::kMaxRecordingId, 255, 12, 28, 23, 59, 59, 100, 255, 255, 255 };
+    const std::uint8_t highest[]
+        = { SavedRecordingFile::kMaxRecordingId, 255, 12, highestDay, 23, 59, 59, 100, 255, 255, 255 };
     static_assert(sizeof kLowest == SavedRecordingFile::kSampleSize);
     BlockBounds bounds {};
     for (std::size_t byte = 0; byte < kBlockVectors * 16; ++byte) {
         const std::size_t field = byte % SavedRecordingFile::kSampleSize;
         bounds.lowest[byte / 16][byte % 16] = kLowest[field];
-        bounds.highest[byte / 16][byte % 16] = kHighest[field];
+        bounds.span[byte / 16][byte % 16] = static_cast<std::uint8_t>(highest[field] - kLowest[field]);
     }
     return bounds;
 }
 
 // Whether every byte of the block lies within its field's bounds.
-bool BlockWithinBounds(const std::uint8_t* block)
+bool BlockWithinBounds(const std::uint8_t* block, const BlockBounds& bounds)
 {
-    static const BlockBounds bounds = MakeBlockBounds();
-    MaskVector outside {};
+    MaskVector inside = ~MaskVector {};
     for (std::size_t k = 0; k < kBlockVectors; ++k) {
         ByteVector bytes;
         std::memcpy(&bytes, block + 16 * k, sizeof bytes);
-        outside |= (bytes < bounds.lowest[k]) | (bytes > bounds.highest[k]);
+        inside &= (bytes - bounds.lowest[k]) <= bounds.span[k];
     }
     std::uint64_t halves[2];
-    std::memcpy(halves, &outside, sizeof halves);
-    return (halves[0] | halves[1]) == 0;
+    std::memcpy(halves, &inside, sizeof halves);
+    return (halves[0] & halves[1]) == ~std::uint64_t { 0 };
 }
 
 bool RecordsPlausible(const std::uint8_t* records, std::size_t count)
@@ -176,16 +188,155 @@ bool RecordsPlausible(const std::uint8_t* records, std::size_t count)
     return true;
 }
 
+bool BlockPlausible(const std::uint8_t* block)
+{
+    static const BlockBounds everyMonth = MakeBlockBounds(kDaysInEveryMonth);
+    static const BlockBounds longestMonth = MakeBlockBounds(31);
+    if (BlockWithinBounds(block, everyMonth))
+        return true;
+    if (!BlockWithinBounds(block, longestMonth))
+        return false;
+    bool daysFit = true;
+    for (const std::uint8_t* record = block; record < block + kBlockRecords * SavedRecordingFile::kSampleSize;
+         record += SavedRecordingFile::kSampleSize)
+        daysFit &= DayFitsMonth(record[1], record[2], record[kDayOffset]);
+    return daysFit;
+}
+
+#if defined(__x86_64__)
+// Thirty-two records take eleven 32-byte vectors where the processor has them.
+using WideByteVector = std::uint8_t __attribute__((vector_size(32)));
+using WideMaskVector = std::int8_t __attribute__((vector_size(32)));
+constexpr std::size_t kWideBlockRecords = 2 * kBlockRecords;
+
+struct WideBlockBounds {
+    WideByteVector lowest[kBlockVectors];
+    WideByteVector span[kBlockVectors];
+};
+
+// The bounds of every month (days up to 28), twice over.
+WideBlockBounds MakeWideBlockBounds()
+{
+    const BlockBounds bounds = MakeBlockBounds(kDaysInEveryMonth);
+    constexpr std::size_t kBlockBytes = sizeof bounds.lowest;
+    WideBlockBounds wide {};
+    for (std::size_t half = 0; half < 2; ++half) {
+        std::memcpy(
+            reinterpret_cast<unsigned char*>(wide.lowest) + half * kBlockBytes, bounds.lowest, kBlockBytes);
+        std::memcpy(
+            reinterpret_cast<unsigned char*>(wide.span) + half * kBlockBytes, bounds.span, kBlockBytes);
+    }
+    return wide;
+}
+
+__attribute__((target("avx2"))) bool WideBlockWithinEveryMonth(
+    const std::uint8_t* block, const WideBlockBounds& bounds)
+{
+    WideMaskVector inside = ~WideMaskVector {};
+    for (std::size_t k = 0; k < kBlockVectors; ++k) {
+        WideByteVector bytes;
+        std::memcpy(&bytes, block + sizeof bytes * k, sizeof bytes);
+        inside &= (bytes - bounds.lowest[k]) <= bounds.span[k];
+    }
+    std::uint64_t quarters[4];
+    std::memcpy(quarters, &inside, sizeof quarters);
+    return (quarters[0] & quarters[1] & quarters[2] & quarters[3]) == ~std::uint64_t { 0 };
+}
+
+// How many records from the start passed in wide blocks, or nothing when one of them is
+// implausible. A wide block outside the bounds of every month has its halves judged as any block.
+std::optional<std::size_t> WideBlocksPlausible(const std::uint8_t* records, std::size_t count)
+{
+    static const bool wide = __builtin_cpu_supports("avx2");
+    if (!wide)
+        return 0;
+    static const WideBlockBounds bounds = MakeWideBlockBounds();
+    constexpr std::size_t kHalf = kBlockRecords * SavedRecordingFile::kSampleSize;
+    std::size_t done = 0;
+    for (; done + kWideBlockRecords <= count; done += kWideBlockRecords) {
+        const std::uint8_t* block = records + done * SavedRecordingFile::kSampleSize;
+        if (!WideBlockWithinEveryMonth(block, bounds)
+            && !(BlockPlausible(block) && BlockPlausible(block + kHalf)))
+            return std::nullopt;
+    }
+    return done;
+}
+#else
+std::optional<std::size_t> WideBlocksPlausible(const std::uint8_t*, std::size_t)
+{
+    return 0;
+}
+#endif
+
 bool AllRecordsPlausible(std::span<const std::uint8_t> records)
 {
     const std::size_t count = records.size() / SavedRecordingFile::kSampleSize;
-    std::size_t done = 0;
+    const std::optional<std::size_t> wideDone = WideBlocksPlausible(records.data(), count);
+    if (!wideDone)
+        return false;
+    std::size_t done = *wideDone;
     for (; done + kBlockRecords <= count; done += kBlockRecords) {
-        const std::uint8_t* block = records.data() + done * SavedRecordingFile::kSampleSize;
-        if (!BlockWithinBounds(block) && !RecordsPlausible(block, kBlockRecords))
+        if (!BlockPlausible(records.data() + done * SavedRecordingFile::kSampleSize))
             return false;
     }
     return RecordsPlausible(records.data() + done * SavedRecordingFile::kSampleSize, count - done);
+}
+
+static_assert(offsetof(SampleRecord, spo2) == 7 && offsetof(SampleRecord, extra) == 10);
+
+// The records in memory order (little-endian only). The first eight fields stand in memory as in
+// the file; pulseRate, the reserved byte and extra make up the last four bytes of a sample, taken
+// from the four bytes from spo2 on.
+void CopyRecords(const std::uint8_t* record, std::size_t count, unsigned char* out)
+{
+    for (std::size_t i = 0; i < count;
+         ++i, record += SavedRecordingFile::kSampleSize, out += sizeof(SampleRecord)) {
+        std::uint64_t head;
+        std::uint32_t fromSpo2;
+        std::memcpy(&head, record, sizeof head);
+        std::memcpy(&fromSpo2, record + 7, sizeof fromSpo2);
+        const std::uint32_t tail = ((fromSpo2 >> 8) & 0xFF) | (fromSpo2 & 0xFFFF0000);
+        std::memcpy(out, &head, sizeof head);
+        std::memcpy(out + sizeof head, &tail, sizeof tail);
+    }
+}
+
+#if defined(__x86_64__)
+// Four records (44 bytes) make three 16-byte vectors of samples (48 bytes), each shuffled from one
+// 16-byte load; -128 gives the reserved byte its zero. Returns how many records were copied.
+__attribute__((target("ssse3"))) std::size_t CopyRecordsInFoursSsse3(
+    const std::uint8_t* record, std::size_t count, unsigned char* out)
+{
+    const __m128i first = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, -128, 9, 10, 11, 12, 13, 14);
+    const __m128i second = _mm_setr_epi8(1, 2, 3, 4, 5, -128, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m128i third = _mm_setr_epi8(2, -128, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, -128, 14, 15);
+    std::size_t done = 0;
+    for (; done + 4 <= count;
+         done += 4, record += 4 * SavedRecordingFile::kSampleSize, out += 4 * sizeof(SampleRecord)) {
+        const auto load = [record](std::size_t offset) {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(record + offset));
+        };
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(load(0), first));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), _mm_shuffle_epi8(load(14), second));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32), _mm_shuffle_epi8(load(28), third));
+    }
+    return done;
+}
+#endif
+
+// Copies the records of the longest run of whole fours the processor can shuffle at once; returns
+// how many it copied (0 where it cannot).
+std::size_t CopyRecordsInFours(const std::uint8_t* record, std::size_t count, unsigned char* out)
+{
+#if defined(__x86_64__)
+    static const bool shuffles = __builtin_cpu_supports("ssse3");
+    if (shuffles)
+        return CopyRecordsInFoursSsse3(record, count, out);
+#endif
+    (void)record;
+    (void)count;
+    (void)out;
+    return 0;
 }
 
 // A length after its first byte: the byte itself below 0xFF, else a u16 below limit16, else a u32.
@@ -266,10 +417,7 @@ QByteArray SavedRecordingFile::EncodeArchiveString(const QString& text)
 
 QString SavedRecordingFile::FileTitle(const QString& title)
 {
-    if (title.size() <= kMaxTitleUnits)
-        return title;
-    const bool splitsPair = title.at(kMaxTitleUnits - 1).isHighSurrogate();
-    return title.left(splitsPair ? kMaxTitleUnits - 1 : kMaxTitleUnits);
+    return LeftWholeUnits(title, kMaxTitleUnits);
 }
 
 QByteArray SavedRecordingFile::Encode(
@@ -301,8 +449,6 @@ bool SavedRecordingFile::IsPlausibleSample(const SampleRecord& sample)
         && sample.pulseRate >= 30;
 }
 
-static_assert(offsetof(SampleRecord, spo2) == 7 && offsetof(SampleRecord, extra) == 10);
-
 void SavedRecordingFile::Contents::CopySamples(SampleRecord* target) const
 {
     const std::uint8_t* record = records.data();
@@ -312,17 +458,9 @@ void SavedRecordingFile::Contents::CopySamples(SampleRecord* target) const
             target[i] = DecodeSample(record);
         return;
     }
-    // The first eight fields stand in memory as in the file; pulseRate, the reserved byte and extra
-    // make up the last four bytes of a sample.
     auto* out = reinterpret_cast<unsigned char*>(target);
-    for (std::size_t i = 0; i < count; ++i, record += kSampleSize, out += sizeof(SampleRecord)) {
-        std::uint64_t head;
-        std::memcpy(&head, record, sizeof head);
-        const std::uint32_t tail
-            = record[8] | (std::uint32_t { record[9] } << 16) | (std::uint32_t { record[10] } << 24);
-        std::memcpy(out, &head, sizeof head);
-        std::memcpy(out + sizeof head, &tail, sizeof tail);
-    }
+    const std::size_t done = CopyRecordsInFours(record, count, out);
+    CopyRecords(record + done * kSampleSize, count - done, out + done * sizeof(SampleRecord));
 }
 
 std::vector<SampleRecord> SavedRecordingFile::Contents::Samples() const

@@ -31,10 +31,16 @@ QString Title(int length)
     return text;
 }
 
+// 59 letters and a character outside the basic plane, whose two UTF-16 units stand at 60 and 61.
+QString PairAtTheCut()
+{
+    return Title(59) + QString::fromUtf16(u"\U0001F600") + QStringLiteral("b");
+}
+
 struct LeaveCase {
     const char* name;
-    int length;
-    bool tooLong;
+    QString typed;
+    QString kept;
 };
 
 void PrintTo(const LeaveCase& c, std::ostream* out)
@@ -54,7 +60,7 @@ TEST_P(TitleLeavesField, CutsOnlyAboveSixtyAndSelectsTheRest)
     WhenOpen<CModifyTitle>([&](CModifyTitle& dialog) {
         dialog.m_editTitle->setFocus();
         dialog.m_editTitle->selectAll();
-        QTest::keyClicks(dialog.m_editTitle, Title(c.length));
+        dialog.m_editTitle->insert(c.typed); // as pasted: QTest types Latin-1 only
         QTest::keyClick(dialog.m_editTitle, Qt::Key_Tab); // the focus leaves the field
         messagesWhenLeft = messages.texts;
         text = dialog.m_editTitle->text();
@@ -64,12 +70,11 @@ TEST_P(TitleLeavesField, CutsOnlyAboveSixtyAndSelectsTheRest)
     });
     RunModifyTitle();
 
-    const QString kept = Title(c.tooLong ? 60 : c.length);
-    EXPECT_EQ(text, kept);
-    EXPECT_EQ(g_strReportTitle, kept);
-    if (c.tooLong) {
+    EXPECT_EQ(text, c.kept);
+    EXPECT_EQ(g_strReportTitle, c.kept);
+    if (c.kept != c.typed) {
         EXPECT_EQ(messagesWhenLeft, QStringList { kTooLong });
-        EXPECT_EQ(selected, kept);
+        EXPECT_EQ(selected, c.kept);
         EXPECT_TRUE(focusBack);
     } else {
         EXPECT_TRUE(messagesWhenLeft.isEmpty());
@@ -79,8 +84,9 @@ TEST_P(TitleLeavesField, CutsOnlyAboveSixtyAndSelectsTheRest)
 }
 
 INSTANTIATE_TEST_SUITE_P(CModifyTitle, TitleLeavesField,
-    testing::Values(LeaveCase { "Sixty", 60, false }, LeaveCase { "SixtyOne", 61, true },
-        LeaveCase { "TwoHundred", 200, true }),
+    testing::Values(LeaveCase { "Sixty", Title(60), Title(60) },
+        LeaveCase { "SixtyOne", Title(61), Title(60) }, LeaveCase { "TwoHundred", Title(200), Title(60) },
+        LeaveCase { "PairAtTheCut", PairAtTheCut(), Title(59) }),
     [](const testing::TestParamInfo<LeaveCase>& info) { return std::string(info.param.name); });
 
 TEST_F(TitleFixture, EnterInALongFieldCutsItAndKeepsTheDialogOpen)

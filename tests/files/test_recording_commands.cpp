@@ -9,6 +9,8 @@
 #include "files/recording_files.h"
 #include "files/saved_recording.h"
 #include "files/text_export.h"
+#include "platform/registry.h"
+#include "support/file_size_limit.h"
 #include "support_recordings.h"
 
 #include <QApplication>
@@ -192,6 +194,12 @@ TEST_F(RecordingCommandsTest, RejectedFileLeavesRecordingAndViewAsTheyWere)
     const QByteArray badSample = SavedRecordingFile::Encode(bad[0].id, bad.data(), 2, QStringLiteral("Bad"));
     const QByteArray longTitle = SavedRecordingFile::Encode(bad[0].id, bad.data(), 1, QString()).left(16)
         + QByteArray::fromHex("c8") + "abc";
+    // Every sample of the largest file is judged: one past the first three days or the last one.
+    const auto largestWithBadSample = [](std::size_t at) {
+        std::vector<SampleRecord> samples = MakeRecording(9, kMaxSamples);
+        samples[at].pulseRate = 29;
+        return SavedRecordingFile::Encode(9, samples.data(), kMaxSamples, QString());
+    };
     struct Case {
         const char* what;
         QByteArray file;
@@ -202,6 +210,10 @@ TEST_F(RecordingCommandsTest, RejectedFileLeavesRecordingAndViewAsTheyWere)
         { "truncated", badSample.left(20), QStringLiteral("can't open the file") },
         { "empty", QByteArray(), QStringLiteral("can't open the file") },
         { "title beyond the end", longTitle, QString::fromLatin1(kUnexpectedEndOfFileText) },
+        { "largest, bad sample 259,201", largestWithBadSample(259200),
+            QStringLiteral("can't open the file") },
+        { "largest, bad last sample", largestWithBadSample(kMaxSamples - 1),
+            QStringLiteral("can't open the file") },
     };
     for (const Case& c : cases) {
         s_messages->texts.clear();
@@ -211,6 +223,9 @@ TEST_F(RecordingCommandsTest, RejectedFileLeavesRecordingAndViewAsTheyWere)
         EXPECT_EQ(Messages(), QStringList { c.message }) << c.what;
         EXPECT_EQ(g_nSampleCount, 4) << c.what;
         EXPECT_TRUE(std::equal(shown.begin(), shown.end(), g_Samples)) << c.what;
+        EXPECT_TRUE(std::all_of(g_Samples + shown.size(), g_Samples + kMaxSamples,
+            [](const SampleRecord& sample) { return sample == SampleRecord {}; }))
+            << c.what;
         EXPECT_EQ(g_CurPatient.id, 3) << c.what;
         EXPECT_EQ(g_strReportTitle, QStringLiteral("ReportTitle")) << c.what;
         EXPECT_EQ(DocumentCount(theApp.GetFirstDocTemplate()), 1u) << c.what;
@@ -347,6 +362,58 @@ TEST_F(RecordingCommandsTest, FailedWriteIsReportedAndStoresNothing)
         EXPECT_EQ(Messages(), QStringList { QStringLiteral("Can't create the file") }) << name;
         EXPECT_FALSE(PatientStored(3)) << name;
         EXPECT_EQ(g_IdState[3].infoStored, 0) << name;
+    }
+}
+
+// The closing step's write of the patient record fails: the user is told, with the store's file and
+// the reason, and the ID is not marked as stored; a record stored before stays whole.
+TEST_F(RecordingCommandsTest, FailedPatientStoreIsReportedAndLeavesTheIdUnmarked)
+{
+    const std::vector<SampleRecord> samples = MakeRecording(4, 2);
+    struct Case {
+        const char* name; // nullptr: the dialog is cancelled
+        bool removeKey; // otherwise the disk takes no more while the command runs
+        const char* reason;
+    };
+    const Case cases[] = {
+        { nullptr, false, "disk I/O error" },
+        { nullptr, true, "the key SOFTWARE\\tandrel\\patientinfo does not exist" },
+        { "r.dat", true, "the key SOFTWARE\\tandrel\\patientinfo does not exist" },
+    };
+    for (const Case& c : cases) {
+        const std::string what
+            = std::string(c.name ? c.name : "cancelled") + (c.removeKey ? ", no key" : ", full");
+        SCOPED_TRACE(what);
+        const PatientRecord before = Patient(4, QStringLiteral("Stored before"));
+        ASSERT_EQ(WritePatientRecord(3, before), 1);
+        LoadRecording(samples);
+        g_CurPatient = Patient(4, QStringLiteral("Not stored"));
+        g_IdState[3].infoStored = 0;
+        s_messages->texts.clear();
+        answer = c.name ? std::optional<QString>(PathIn(QString::fromLatin1(c.name))) : std::nullopt;
+        if (c.removeKey) {
+            ASSERT_TRUE(platform::DeleteRegistryKey(platform::kPatientKey));
+        }
+        {
+            std::optional<FileSizeLimit> full;
+            if (!c.removeKey)
+                full.emplace();
+            frame->OnSaveData();
+        }
+        const QString expected = QStringLiteral("The patient information could not be stored in %1: %2.")
+                                     .arg(SettingsStoreFile(), QString::fromLatin1(c.reason));
+        EXPECT_EQ(Messages(), QStringList { expected });
+        EXPECT_EQ(g_IdState[3].infoStored, 0);
+        if (c.name) {
+            EXPECT_EQ(ReadAll(*answer), SavedRecordingFile::Encode(4, samples.data(), 2, g_strReportTitle))
+                << "the file is written before the record";
+        }
+        if (c.removeKey) {
+            ASSERT_TRUE(platform::CreateRegistryKey(platform::kPatientKey));
+        } else {
+            EXPECT_EQ(RawPatientRecords().at(3), RawRecord(before))
+                << "the stored record is whole and unchanged";
+        }
     }
 }
 

@@ -145,6 +145,44 @@ TEST(SavedRecordingFile, RejectsFilesOfTheWrongLengthOrWithImplausibleValues)
         EXPECT_EQ(Decode(c.file), Result::Rejected) << c.what;
 }
 
+// The reader judges long runs of samples at once and the rest one by one: a sample is judged the same
+// wherever it stands, first of a run, inside one, last of a run or among the last few of the file.
+TEST(SavedRecordingFile, EverySampleIsJudgedWhereverItStands)
+{
+    struct Case {
+        const char* what;
+        std::function<void(SampleRecord&)> change;
+        Result expected;
+    };
+    const Case cases[] = {
+        { "spo2 101", [](SampleRecord& s) { s.spo2 = 101; }, Result::Rejected },
+        { "pulse rate 29", [](SampleRecord& s) { s.pulseRate = 29; }, Result::Rejected },
+        { "sample id 129", [](SampleRecord& s) { s.id = 129; }, Result::Rejected },
+        { "second 60", [](SampleRecord& s) { s.second = 60; }, Result::Rejected },
+        { "month 13", [](SampleRecord& s) { s.month = 13; }, Result::Rejected },
+        { "day 32", [](SampleRecord& s) { s.day = 32; }, Result::Rejected },
+        { "31 April", [](SampleRecord& s) { s.month = 4, s.day = 31; }, Result::Rejected },
+        { "29 February 2011", [](SampleRecord& s) { s.year = 11, s.month = 2, s.day = 29; },
+            Result::Rejected },
+        { "29 February 2012", [](SampleRecord& s) { s.year = 12, s.month = 2, s.day = 29; },
+            Result::Accepted },
+        { "31 December", [](SampleRecord& s) { s.month = 12, s.day = 31; }, Result::Accepted },
+    };
+    constexpr int kCount = 116; // three runs of 32 (or six of 16), one of 16 and four more
+    for (const Case& c : cases) {
+        for (const int at : { 0, 17, 31, 63, 95, 96, 111, 112, kCount - 1 }) {
+            std::vector<SampleRecord> samples = MakeRecording(3, kCount);
+            c.change(samples[static_cast<std::size_t>(at)]);
+            const QByteArray file = Encode(samples, QString());
+            SavedRecordingFile::Contents contents;
+            EXPECT_EQ(Decode(file, contents), c.expected) << c.what << " at " << at;
+            if (c.expected == Result::Accepted) {
+                EXPECT_TRUE(contents.Samples() == samples) << c.what << " at " << at;
+            }
+        }
+    }
+}
+
 TEST(SavedRecordingFile, AcceptsTheEdgesOfEveryRange)
 {
     const SampleRecord good = MakeSample(4, 10);
