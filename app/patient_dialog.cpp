@@ -5,6 +5,7 @@
 #include "app/main_frame.h"
 #include "app/message_box.h"
 #include "app/patient_store.h"
+#include "app/patient_store_report.h"
 #include "app/records.h"
 #include "app/resource_library.h"
 #include "app/settings_store.h"

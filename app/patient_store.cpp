@@ -1,6 +1,5 @@
 #include "app/patient_store.h"
 
-#include "app/message_box.h"
 #include "app/settings_store.h"
 #include "platform/registry.h"
 
@@ -56,8 +55,7 @@ bool TakeStoredPatientRecord(int index)
     return false;
 }
 
-void ReportPatientStoreFailure(const char* text, QWidget* parent)
+QString PatientStoreFailureText(const char* text)
 {
-    TandrelMessageBox(QString::fromLatin1(text).arg(SettingsStoreFile(), SettingsStoreFailure()),
-        QMessageBox::Ok, QMessageBox::Warning, parent);
+    return QString::fromLatin1(text).arg(SettingsStoreFile(), SettingsStoreFailure());
 }

@@ -5,7 +5,7 @@
 
 #include "app/records.h"
 
-class QWidget;
+#include <QString>
 
 // Reads the value of index into record: 1 read, 0 failed (record untouched). A stored value shorter
 // than a record fills its own length and zeros the rest; a longer one fails.
@@ -24,6 +24,6 @@ inline constexpr const char* kPatientNotStoredText = "The patient information co
 inline constexpr const char* kPatientNotDeletedText
     = "The patient information could not be deleted from %1: %2.";
 
-// Shows text (one of the two above) with the store's file and the reason of the write that failed
-// just now.
-void ReportPatientStoreFailure(const char* text, QWidget* parent = nullptr);
+// text (one of the two above) with the store's file and the reason of the write that failed just
+// now; ReportPatientStoreFailure (app/patient_store_report.h) shows it.
+QString PatientStoreFailureText(const char* text);

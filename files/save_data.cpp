@@ -1,5 +1,6 @@
 #include "app/message_box.h"
 #include "app/patient_store.h"
+#include "app/patient_store_report.h"
 #include "app/records.h"
 #include "app/resource_library.h"
 #include "files/file_dialog.h"
