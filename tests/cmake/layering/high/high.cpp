@@ -1,0 +1,1 @@
+int CheckHigh() { return 2; }

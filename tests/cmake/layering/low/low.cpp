@@ -1,0 +1,1 @@
+int CheckLow() { return 1; }
