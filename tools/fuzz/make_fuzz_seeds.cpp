@@ -148,12 +148,18 @@ bool WriteProtocolSeeds(const QString& sourceDir)
     return !seeds.Failed();
 }
 
+// The recording number a saved file of these samples carries in its header.
+std::uint8_t RecordingIdOf(const std::vector<SampleRecord>& samples)
+{
+    return samples.empty() ? 0 : samples.front().id;
+}
+
 // A saved file whose title is written in the 8-bit form of the archive string.
 Bytes SavedFileWith8BitTitle(const std::vector<SampleRecord>& samples, const QByteArray& title)
 {
-    const QByteArray withoutTitle
-        = SavedRecordingFile::Encode(samples.data(), static_cast<int>(samples.size()), {})
-              .chopped(SavedRecordingFile::EncodeArchiveString({}).size());
+    const QByteArray withoutTitle = SavedRecordingFile::Encode(
+        RecordingIdOf(samples), samples.data(), static_cast<int>(samples.size()), {})
+                                        .chopped(SavedRecordingFile::EncodeArchiveString({}).size());
     Bytes file = FromByteArray(withoutTitle);
     file.push_back(static_cast<std::uint8_t>(title.size()));
     Append(file, FromByteArray(title));
@@ -165,7 +171,8 @@ bool WriteSavedRecordingSeeds(const QString& sourceDir)
     SeedWriter seeds(sourceDir, "tools/fuzz/corpus/fuzz_saved_recording");
     const auto three = recsim::MakeRecording(7, 3);
     const auto save = [](const std::vector<SampleRecord>& samples, int count, const QString& title) {
-        return FromByteArray(SavedRecordingFile::Encode(samples.data(), count, title));
+        return FromByteArray(
+            SavedRecordingFile::Encode(RecordingIdOf(samples), samples.data(), count, title));
     };
     seeds.Write("three-samples", save(three, 3, "ReportTitle"));
     seeds.Write("one-sample-empty-title", save(recsim::MakeRecording(128, 1), 1, {}));
