@@ -15,8 +15,8 @@ CC=clang CXX=clang++ cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Re
   -DTANDREL_FUZZ=ON -DTANDREL_BENCH=OFF >/dev/null
 targets=$(ninja -C "$build" -t targets all | grep -E "^fuzz_[a-z_]+: " | sed "s/:.*//" | grep -v _autogen | sort -u)
 [ -n "$targets" ] || { echo "no fuzz targets"; exit 1; }
-# shellcheck disable=SC2086
 # The seed generator is built too, so that it keeps up with the formats it writes.
+# shellcheck disable=SC2086
 cmake --build "$build" --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target $targets make_fuzz_seeds
 export QT_QPA_PLATFORM=offscreen
 passed=0
