@@ -8,6 +8,7 @@
 #include "app/test_startup_support.h"
 #include "files/event_report.h"
 #include "files/file_dialog.h"
+#include "support/file_contents.h"
 
 #include <QApplication>
 #include <QFile>
@@ -20,11 +21,7 @@ using namespace test_support;
 
 namespace {
 
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using test_support::ReadAll;
 
 // Sample i of a recording of ID 5 stored at 21 July 2010 10:20:30 plus i seconds.
 SampleRecord TimedSample(int i, std::uint8_t spo2, std::uint8_t pulseRate)

@@ -15,6 +15,7 @@
 #include "app/test_startup_support.h"
 #include "files/file_dialog.h"
 #include "platform/registry.h"
+#include "support/file_contents.h"
 
 #include <QApplication>
 #include <QDir>
@@ -35,6 +36,9 @@
 #include <vector>
 
 namespace {
+
+using test_support::ReadAll;
+using test_support::WriteAll;
 
 // Bytes the simulated disk still takes; negative while it is not armed.
 std::atomic<long long> g_simulatedFree { -1 };
@@ -151,19 +155,6 @@ private:
     bool m_full = false;
     std::size_t m_free = 0;
 };
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteAll(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(file.write(bytes), bytes.size());
-}
 
 // 3,000 samples of recording 4: SpO2 drops from 97 to 90 every 15 seconds, 200 desaturation events,
 // so that every output is larger than a page.

@@ -10,6 +10,7 @@
 #include "files/saved_recording.h"
 #include "files/text_export.h"
 #include "platform/registry.h"
+#include "support/file_contents.h"
 #include "support/file_size_limit.h"
 #include "support_recordings.h"
 
@@ -28,18 +29,8 @@ using namespace files_test;
 
 namespace {
 
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteAll(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(file.write(bytes), bytes.size());
-}
+using test_support::ReadAll;
+using test_support::WriteAll;
 
 PatientRecord Patient(int id, const QString& name)
 {

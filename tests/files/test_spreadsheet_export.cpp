@@ -8,6 +8,7 @@
 #include "files/spreadsheet_export.h"
 #include "platform/registry.h"
 #include "platform/spreadsheet_automation.h"
+#include "support/file_contents.h"
 #include "support_recordings.h"
 
 #include <QFile>
@@ -20,6 +21,8 @@ using namespace files_test;
 using platform::SpreadsheetRange;
 
 namespace {
+
+using test_support::ReadAll;
 
 void SetUnitSetup(int value)
 {
@@ -57,12 +60,6 @@ QStringList AllCells(const SpreadsheetRange& cells)
             lines << QStringLiteral("%1,%2=%3").arg(row).arg(column).arg(QString::fromStdString(text));
     }
     return lines;
-}
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace

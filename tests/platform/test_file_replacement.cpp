@@ -1,6 +1,7 @@
 // The one way the program writes a file: wholly new or untouched, nothing left behind, the old
 // file's permissions kept and a link followed to the file it names. Full disks: files_test_failed_writes.
 #include "platform/file_replacement.h"
+#include "support/file_contents.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,18 +13,8 @@
 
 namespace {
 
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteAll(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(file.write(bytes), bytes.size());
-}
+using test_support::ReadAll;
+using test_support::WriteAll;
 
 mode_t ModeOf(const QString& path)
 {

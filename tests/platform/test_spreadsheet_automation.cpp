@@ -1,4 +1,5 @@
 #include "platform/spreadsheet_automation.h"
+#include "support/file_contents.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -18,20 +19,10 @@ using platform::SpreadsheetSheet;
 
 namespace {
 
+using test_support::ReadAll;
+using test_support::WriteAll;
+
 const QByteArray kOle2Signature = QByteArrayLiteral("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1");
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteAll(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(file.write(bytes), bytes.size());
-}
 
 // A stand-in converter: a shell script that notes its arguments in <script>.args, then runs body
 // with $out set to the folder named after --outdir.
