@@ -287,7 +287,7 @@ bool CPatientInfo::CheckTextField(const TextRule& rule)
     if (text.size() <= rule.limit)
         return false;
     ShowFieldMessage(rule.textId);
-    this->*rule.member = text.left(rule.limit);
+    this->*rule.member = LeftWholeUnits(text, rule.limit);
     edit->setText(this->*rule.member);
     edit->selectAll();
     edit->setFocus(Qt::OtherFocusReason);

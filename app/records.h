@@ -61,17 +61,18 @@ template <std::size_t N> QString FieldText(const char16_t (&field)[N])
     return QString::fromUtf16(field, static_cast<qsizetype>(length));
 }
 
-// Stores at most the field's width; a shorter text is ended by a zero unit.
-template <std::size_t N> void SetFieldText(char16_t (&field)[N], const QString& text)
-{
-    const std::size_t length = std::min<std::size_t>(N, static_cast<std::size_t>(text.size()));
-    for (std::size_t i = 0; i < N; ++i)
-        field[i] = i < length ? static_cast<char16_t>(text.at(static_cast<qsizetype>(i)).unicode()) : 0;
-}
-
 // The first maxUnits UTF-16 units of text, or one fewer where the cut would leave the first half of
 // a surrogate pair at the end: a cut text never ends in half a character.
 QString LeftWholeUnits(const QString& text, qsizetype maxUnits);
+
+// Stores at most the field's width, never half a character; a shorter text is ended by a zero unit.
+template <std::size_t N> void SetFieldText(char16_t (&field)[N], const QString& text)
+{
+    const QString kept = LeftWholeUnits(text, static_cast<qsizetype>(N));
+    const std::size_t length = static_cast<std::size_t>(kept.size());
+    for (std::size_t i = 0; i < N; ++i)
+        field[i] = i < length ? static_cast<char16_t>(kept.at(static_cast<qsizetype>(i)).unicode()) : 0;
+}
 
 inline constexpr int kMaxSamples = 518400; // six days at one sample per second
 inline constexpr int kIdCount = 128;

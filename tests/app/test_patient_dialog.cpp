@@ -95,7 +95,11 @@ void TypeInto(QLineEdit* edit, const QString& text)
     edit->setFocus(Qt::OtherFocusReason);
     edit->selectAll();
     QTest::keyClick(edit, Qt::Key_Backspace);
-    QTest::keyClicks(edit, text);
+    // Key clicks carry Latin-1 only; other text arrives whole, as an input method commits it.
+    if (QString::fromLatin1(text.toLatin1()) == text)
+        QTest::keyClicks(edit, text);
+    else
+        edit->insert(text);
 }
 
 // What a field shows after text was typed into it and a key pressed there.
@@ -212,6 +216,24 @@ INSTANTIATE_TEST_SUITE_P(CPatientInfo, PatientTextField,
         TextCase { "Comments", IDC_PATIENT_COMMENTS, 80, &kText80,
             [](const PatientRecord& r) { return FieldText(r.comments); } }),
     CaseName());
+
+TEST_F(PatientFixture, ALongTextIsNeverCutInsideACharacter)
+{
+    // 29 letters, then a character outside the basic plane on units 30 and 31.
+    const QString typed = Letters(29, u'c') + QString::fromUtf16(u"\U0001F600") + QStringLiteral("c");
+    FieldAfterKey after;
+    WhenActive([&](CPatientInfo& dialog) {
+        after = TypeAndPress(dialog, IDC_PATIENT_NAME, typed, Qt::Key_Tab);
+        ClickButton(&dialog, IDOK);
+    });
+    RunPatientInfo();
+
+    EXPECT_EQ(messages.texts, QStringList { kText30 });
+    EXPECT_EQ(after.text, Letters(29, u'c'));
+    const std::optional<PatientRecord> stored = StoredRecord(5);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(FieldText(stored->name), Letters(29, u'c'));
+}
 
 struct NumberCase {
     const char* name;
