@@ -17,7 +17,22 @@ using namespace test_support;
 
 namespace {
 
-class MainFrameScreen : public StartedAppSuite { };
+// The started frame, maximised and exposed on the X server; the tests run only there.
+class MainFrameScreen : public StartedAppSuite {
+protected:
+    void SetUp() override
+    {
+        if (!RunningUnderXServer())
+            GTEST_SKIP() << "runs under the X server of MainFrameOnScreen";
+        ASSERT_TRUE(s_app->started);
+        frame = AfxGetMainWnd();
+        ASSERT_NE(frame, nullptr);
+        frame->showMaximized();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+    }
+
+    CMainFrame* frame = nullptr;
+};
 
 QString XTool(const QStringList& arguments)
 {
@@ -52,13 +67,6 @@ TEST(MainFrameOnScreen, UnderARealXServer)
 
 TEST_F(MainFrameScreen, KeyPanesShowTheirTextsOnlyWhileTheirKeysAreLocked)
 {
-    if (!RunningUnderXServer())
-        GTEST_SKIP() << "runs under the X server of MainFrameOnScreen";
-    ASSERT_TRUE(s_app->started);
-    CMainFrame* frame = AfxGetMainWnd();
-    ASSERT_NE(frame, nullptr);
-    frame->showMaximized();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
 
     struct Lock {
         const char* key;
@@ -68,7 +76,7 @@ TEST_F(MainFrameScreen, KeyPanesShowTheirTextsOnlyWhileTheirKeysAreLocked)
     // The Scroll Lock key of the server's keymap drives no indicator, so SCRL stays hidden
     // throughout, as the keyboard's light stays off.
     const Lock locks[] = { { "Caps_Lock", 2, "CAP" }, { "Num_Lock", 3, "NUM" }, { "", 4, "SCRL" } };
-    const auto shown = [frame](int pane) { return frame->GetStatusPane(pane)->text(); };
+    const auto shown = [this](int pane) { return frame->GetStatusPane(pane)->text(); };
     // The virtual server starts with every lock off.
     for (const Lock& lock : locks)
         EXPECT_TRUE(QTest::qWaitFor([&] { return shown(lock.pane).isEmpty(); }, 3000)) << lock.text;
@@ -94,13 +102,6 @@ TEST_F(MainFrameScreen, KeyPanesShowTheirTextsOnlyWhileTheirKeysAreLocked)
 
 TEST_F(MainFrameScreen, WindowNameFollowsTheShownDocument)
 {
-    if (!RunningUnderXServer())
-        GTEST_SKIP() << "runs under the X server of MainFrameOnScreen";
-    ASSERT_TRUE(s_app->started);
-    CMainFrame* frame = AfxGetMainWnd();
-    ASSERT_NE(frame, nullptr);
-    frame->showMaximized();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
     const QString window = QString::number(frame->winId());
     const auto name = [&] { return XTool({ QStringLiteral("getwindowname"), window }); };
     EXPECT_EQ(name(), QStringLiteral("Tandrel"));
