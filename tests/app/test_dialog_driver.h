@@ -21,15 +21,17 @@ inline void PrintTo(const QString& text, std::ostream* out)
     *out << '"' << text.toStdString() << '"';
 }
 
-// Runs act on the dialog of class Dialog as soon as it is the active modal window; gives up
-// after ten seconds, so that a dialog that never opened cannot be acted on by a later test.
+// Runs act on the dialog of class Dialog as soon as it is the active modal window and its window
+// has been activated (focus changes, and with them the field checks, happen only in the active
+// window); gives up after ten seconds, so that a dialog that never opened cannot be acted on by a
+// later test.
 template <class Dialog> void WhenOpen(std::function<void(Dialog&)> act)
 {
     auto* timer = new QTimer;
     timer->setInterval(5);
     QObject::connect(timer, &QTimer::timeout, [timer, tries = 0, act = std::move(act)]() mutable {
         auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
-        if (!dialog && ++tries < 2000)
+        if ((!dialog || !dialog->isActiveWindow()) && ++tries < 2000)
             return;
         timer->stop();
         timer->deleteLater();

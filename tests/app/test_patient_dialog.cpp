@@ -79,16 +79,6 @@ CEditEx* Edit(QWidget* dialog, int id)
     return GetDlgItemAs<CEditEx>(dialog, id);
 }
 
-// Acts on the dialog once it is open and active: focus changes, and with them the field checks,
-// happen only in the active window.
-void WhenActive(std::function<void(CPatientInfo&)> act)
-{
-    WhenOpen<CPatientInfo>([act = std::move(act)](CPatientInfo& dialog) {
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&dialog));
-        act(dialog);
-    });
-}
-
 // Replaces a field's text by typing, as an operator does.
 void TypeInto(QLineEdit* edit, const QString& text)
 {
@@ -184,7 +174,7 @@ TEST_P(PatientTextField, KeepsTheLimitAndCutsOneMore)
     QStringList atLimitMessages;
     FieldAfterKey atLimit;
     FieldAfterKey overLimit;
-    WhenActive([&](CPatientInfo& dialog) {
+    WhenOpen<CPatientInfo>([&](CPatientInfo& dialog) {
         atLimit = TypeAndPress(dialog, c.controlId, Letters(c.limit), Qt::Key_Tab);
         atLimitMessages = messages.texts;
         overLimit = TypeAndPress(dialog, c.controlId, Letters(c.limit + 1, u'b'), Qt::Key_Tab);
@@ -222,7 +212,7 @@ TEST_F(PatientFixture, ALongTextIsNeverCutInsideACharacter)
     // 29 letters, then a character outside the basic plane on units 30 and 31.
     const QString typed = Letters(29, u'c') + QString::fromUtf16(u"\U0001F600") + QStringLiteral("c");
     FieldAfterKey after;
-    WhenActive([&](CPatientInfo& dialog) {
+    WhenOpen<CPatientInfo>([&](CPatientInfo& dialog) {
         after = TypeAndPress(dialog, IDC_PATIENT_NAME, typed, Qt::Key_Tab);
         ClickButton(&dialog, IDOK);
     });
@@ -258,7 +248,7 @@ TEST_P(PatientNumberField, TakesTheRangeOfTheUnitAndResetsTheRest)
     const NumberCase& c = GetParam();
     SetUnit(c.unit);
     FieldAfterKey after;
-    WhenActive([&](CPatientInfo& dialog) {
+    WhenOpen<CPatientInfo>([&](CPatientInfo& dialog) {
         after = TypeAndPress(dialog, c.controlId, QString::fromLatin1(c.typed), Qt::Key_Tab);
         ClickButton(&dialog, IDOK);
     });
@@ -319,7 +309,7 @@ TEST_P(PatientUnits, ShowsHeightAndWeightInTheSystemInForce)
     g_CurPatient.height = c.height;
     g_CurPatient.weight = c.weight;
     QStringList shown;
-    WhenActive([&](CPatientInfo& dialog) {
+    WhenOpen<CPatientInfo>([&](CPatientInfo& dialog) {
         shown << GetDlgItemText(&dialog, IDC_PATIENT_HEIGHT) << GetDlgItemText(&dialog, IDC_PATIENT_WEIGHT)
               << GetDlgItemText(&dialog, IDC_HEIGHT_UNIT) << GetDlgItemText(&dialog, IDC_WEIGHT_UNIT);
         ClickButton(&dialog, IDCANCEL);
@@ -341,7 +331,7 @@ TEST_F(PatientFixture, ARecordShownInTheOtherSystemIsStoredInIt)
     SetUnit(1);
     g_CurPatient.height = 70.0f;
     g_CurPatient.weight = 150.0f;
-    WhenActive([](CPatientInfo& dialog) { ClickButton(&dialog, IDOK); });
+    WhenOpen<CPatientInfo>([](CPatientInfo& dialog) { ClickButton(&dialog, IDOK); });
     RunPatientInfo();
     const std::optional<PatientRecord> stored = StoredRecord(5);
     ASSERT_TRUE(stored);
@@ -371,7 +361,7 @@ TEST_P(PatientFill, ShowsIdAgeAndGenderOfTheRecord)
     QStringList shown;
     int genderIndex = -2;
     QStringList genderItems;
-    WhenActive([&](CPatientInfo& dialog) {
+    WhenOpen<CPatientInfo>([&](CPatientInfo& dialog) {
         shown << GetDlgItemText(&dialog, IDC_PATIENT_ID) << GetDlgItemText(&dialog, IDC_PATIENT_AGE);
         if (auto* combo = GetDlgItemAs<QComboBox>(&dialog, IDC_PATIENT_GENDER)) {
             genderIndex = combo->currentIndex();
@@ -400,7 +390,7 @@ TEST_F(PatientFixture, ShowsTheTextsOfTheRecordWithItsControls)
     int checkedEdits = 0;
     bool idReadOnly = false;
     QString caption;
-    WhenActive([&](CPatientInfo& dialog) {
+    WhenOpen<CPatientInfo>([&](CPatientInfo& dialog) {
         for (int id : { IDC_PATIENT_NAME, IDC_PATIENT_PHYSICIAN, IDC_PATIENT_NOTE1, IDC_PATIENT_NOTE2,
                  IDC_PATIENT_COMMENTS })
             texts << GetDlgItemText(&dialog, id);
@@ -422,7 +412,7 @@ TEST_F(PatientFixture, SaveStoresTheRecordUnderItsIdAndShowsItAgain)
 {
     SetUnit(1);
     g_CurPatient.unitSystem = 1;
-    WhenActive([](CPatientInfo& dialog) {
+    WhenOpen<CPatientInfo>([](CPatientInfo& dialog) {
         TypeInto(Edit(&dialog, IDC_PATIENT_NAME), Letters(30));
         TypeInto(Edit(&dialog, IDC_PATIENT_AGE), QStringLiteral("77"));
         TypeInto(Edit(&dialog, IDC_PATIENT_HEIGHT), QStringLiteral("181"));
@@ -453,7 +443,7 @@ TEST_F(PatientFixture, SaveStoresTheRecordUnderItsIdAndShowsItAgain)
     EXPECT_TRUE(messages.texts.isEmpty());
 
     QStringList shown;
-    WhenActive([&](CPatientInfo& dialog) {
+    WhenOpen<CPatientInfo>([&](CPatientInfo& dialog) {
         shown << GetDlgItemText(&dialog, IDC_PATIENT_NAME) << GetDlgItemText(&dialog, IDC_PATIENT_HEIGHT)
               << GetDlgItemText(&dialog, IDC_PATIENT_GENDER);
         ClickButton(&dialog, IDCANCEL);
@@ -465,7 +455,7 @@ TEST_F(PatientFixture, SaveStoresTheRecordUnderItsIdAndShowsItAgain)
 TEST_F(PatientFixture, SaveWithoutARecordingNumberWritesNothing)
 {
     g_CurPatient.id = 128;
-    WhenActive([](CPatientInfo& dialog) {
+    WhenOpen<CPatientInfo>([](CPatientInfo& dialog) {
         TypeInto(Edit(&dialog, IDC_PATIENT_NAME), QStringLiteral("Kept in memory"));
         ClickButton(&dialog, IDOK);
     });
@@ -500,7 +490,7 @@ TEST_F(PatientFixture, AFailedWriteIsReportedAndLeavesTheIdUnmarked)
         g_IdState = {};
         messages.texts.clear();
         view.Settle();
-        WhenActive([](CPatientInfo& dialog) {
+        WhenOpen<CPatientInfo>([](CPatientInfo& dialog) {
             TypeInto(Edit(&dialog, IDC_PATIENT_NAME), QStringLiteral("Not stored"));
             ClickButton(&dialog, IDOK);
         });
@@ -530,7 +520,7 @@ TEST_F(PatientFixture, AFailedWriteIsReportedAndLeavesTheIdUnmarked)
 TEST_F(PatientFixture, CancelRedrawsAndKeepsTheRecord)
 {
     const PatientRecord before = g_CurPatient;
-    WhenActive([](CPatientInfo& dialog) {
+    WhenOpen<CPatientInfo>([](CPatientInfo& dialog) {
         TypeInto(Edit(&dialog, IDC_PATIENT_NAME), QStringLiteral("Changed"));
         ClickButton(&dialog, IDCANCEL);
     });
@@ -574,7 +564,7 @@ TEST_F(PatientFixture, AFailedDeleteIsReportedAndKeepsTheStoredRecord)
     const PatientRecord before = g_CurPatient;
     ASSERT_EQ(WritePatientRecord(4, before), 1);
     DeleteAnswers answers(QMessageBox::Ok);
-    WhenActive([&](CPatientInfo& dialog) {
+    WhenOpen<CPatientInfo>([&](CPatientInfo& dialog) {
         {
             FileSizeLimit full;
             ClickButton(&dialog, IDC_DELETE_INFO);
@@ -599,7 +589,7 @@ TEST_F(PatientFixture, DeleteEmptiesTheStoredRecordAndTheFieldsButStaysOpen)
     bool stillOpen = false;
     std::optional<PatientRecord> storedWhileOpen;
     bool repaintedWhileOpen = false;
-    WhenActive([&](CPatientInfo& dialog) {
+    WhenOpen<CPatientInfo>([&](CPatientInfo& dialog) {
         ClickButton(&dialog, IDC_DELETE_INFO);
         afterDelete = FieldTexts(&dialog);
         stillOpen = dialog.isVisible();
@@ -630,7 +620,7 @@ TEST_F(PatientFixture, DeleteThenCancelLeavesTheRecordEmpty)
 {
     ASSERT_EQ(WritePatientRecord(4, g_CurPatient), 1);
     DeleteAnswers answers(QMessageBox::Ok);
-    WhenActive([](CPatientInfo& dialog) {
+    WhenOpen<CPatientInfo>([](CPatientInfo& dialog) {
         ClickButton(&dialog, IDC_DELETE_INFO);
         ClickButton(&dialog, IDCANCEL);
     });
@@ -651,7 +641,7 @@ TEST_F(PatientFixture, DeleteAnsweredWithCancelChangesNothing)
     DeleteAnswers answers(QMessageBox::Cancel);
     QStringList beforeTexts;
     QStringList afterTexts;
-    WhenActive([&](CPatientInfo& dialog) {
+    WhenOpen<CPatientInfo>([&](CPatientInfo& dialog) {
         beforeTexts = FieldTexts(&dialog);
         ClickButton(&dialog, IDC_DELETE_INFO);
         afterTexts = FieldTexts(&dialog);
@@ -671,7 +661,7 @@ TEST_F(PatientFixture, DeleteWithoutARecordingNumberWritesNothing)
     g_CurPatient.id = 0;
     DeleteAnswers answers(QMessageBox::Ok);
     QString nameAfter;
-    WhenActive([&](CPatientInfo& dialog) {
+    WhenOpen<CPatientInfo>([&](CPatientInfo& dialog) {
         ClickButton(&dialog, IDC_DELETE_INFO);
         nameAfter = GetDlgItemText(&dialog, IDC_PATIENT_NAME);
         ClickButton(&dialog, IDCANCEL);
@@ -699,7 +689,7 @@ TEST_P(PatientSaveFromField, SavesOnlyWhatTheFieldChecksAndTheNumbersAllow)
 {
     const SaveCase& c = GetParam();
     FieldAfterKey after;
-    WhenActive([&](CPatientInfo& dialog) {
+    WhenOpen<CPatientInfo>([&](CPatientInfo& dialog) {
         after = TypeAndThen(dialog, c.controlId, QString::fromUtf8(c.typed), [&](QLineEdit* edit) {
             if (c.click)
                 ClickButton(&dialog, IDOK);
@@ -755,7 +745,7 @@ TEST_P(PatientReturnKey, RunsSaveInfoFirstThenWhatTheFocusedControlDoes)
     const ReturnCase& c = GetParam();
     DeleteAnswers answers(QMessageBox::Ok);
     bool openAfter = true;
-    WhenActive([&](CPatientInfo& dialog) {
+    WhenOpen<CPatientInfo>([&](CPatientInfo& dialog) {
         if (c.emptyAge)
             Edit(&dialog, IDC_PATIENT_AGE)->setText(QString());
         QWidget* focused = GetDlgItem(&dialog, c.focusId);
@@ -789,7 +779,7 @@ INSTANTIATE_TEST_SUITE_P(CPatientInfo, PatientReturnKey,
 
 TEST_F(PatientFixture, CancelWithAFieldOutOfRangeGivesNoMessage)
 {
-    WhenActive([](CPatientInfo& dialog) {
+    WhenOpen<CPatientInfo>([](CPatientInfo& dialog) {
         TypeAndThen(dialog, IDC_PATIENT_AGE, QStringLiteral("999"),
             [&](QLineEdit*) { ClickButton(&dialog, IDCANCEL); });
     });
@@ -803,7 +793,7 @@ TEST_F(PatientFixture, TheFramesPatientInfoCommandRunsTheDialog)
     CMainFrame frame;
     frame.m_bNoData = 0;
     QString shownName;
-    WhenActive([&](CPatientInfo& dialog) {
+    WhenOpen<CPatientInfo>([&](CPatientInfo& dialog) {
         shownName = GetDlgItemText(&dialog, IDC_PATIENT_NAME);
         ClickButton(&dialog, IDOK);
     });
@@ -822,7 +812,7 @@ TEST_F(PatientFixture, AMessageBoxTakingTheFocusGivesNoSecondMessage)
         return QMessageBox::Ok;
     });
     QString shown;
-    WhenActive([&](CPatientInfo& dialog) {
+    WhenOpen<CPatientInfo>([&](CPatientInfo& dialog) {
         CEditEx* age = Edit(&dialog, IDC_PATIENT_AGE);
         TypeInto(age, QStringLiteral("999"));
         QTest::keyClick(age, Qt::Key_Tab);
